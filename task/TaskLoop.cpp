@@ -50,11 +50,6 @@ void PrepareRing(std::shared_ptr<engine::SampleRing>& ring) {
         ring = std::make_shared<engine::SampleRing>(engine::kRingSamples);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // Waits for the effects thread (when the job started one), then the encoder
 // thread. False when one of them outlived its wait.
 bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job, uint32_t waitMs) {
@@ -88,7 +83,7 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
         PostTitle(state, FormatText(kTitleFormat, index + 1, jobCount));
 
         CConversionTask job = state.tasks[static_cast<size_t>(index)];
-        const std::string folder = FolderOf(job.destPath);
+        const std::string folder = FolderOfPath(job.destPath);
         if (!platform::FolderExists(folder) && !CreateDirectoryTree(folder)) {
             PostLog(state, FormatText(kFolderErrorFormat, folder.c_str()), LOG_ERROR);
             state.Stop();

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tavora::task;
 using tavora::platform::FileExists;
@@ -86,4 +90,44 @@ TEST(CreateDirectoryTree, RejectsEmptyAndOverlongPaths) {
         longest += "/" + std::string(100, 'd');
     EXPECT_TRUE(CreateDirectoryTree(longest));
     EXPECT_TRUE(FolderExists(longest));
+}
+
+namespace {
+
+// Runs body in a child process and reports whether it returned true within
+// ms; a body that never ends is killed rather than left to hang the suite.
+::testing::AssertionResult ReturnsWithin(uint32_t ms, const std::function<bool()>& body,
+                                         bool expected) {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body() ? 0 : 1);
+    for (uint32_t waited = 0; waited < ms; waited += 10) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && (WEXITSTATUS(status) == 0) == expected
+                       ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "returned the wrong answer";
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return ::testing::AssertionFailure() << "still running after " << ms << " ms";
+}
+
+} // namespace
+
+// /proc answers ENOENT for a new folder although its parent exists.
+TEST(CreateDirectoryTree, FailsWhereTheSystemCannotCreateAFolder) {
+    for (const char* path : {"/proc/tavora-test", "/proc/tavora-test/sub/deeper"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(ReturnsWithin(
+            5000, [path] { return CreateDirectoryTree(path); }, false));
+    }
+}
+
+TEST(CreateDirectoryTree, TheRootFolderIsAFolder) {
+    EXPECT_EQ(FolderOfPath("/song.mp3"), "/");
+    EXPECT_EQ(FolderOfPath("/out/song.mp3"), "/out");
+    EXPECT_EQ(FolderOfPath("song.mp3"), "");
+    EXPECT_TRUE(CreateDirectoryTree(FolderOfPath("/song.mp3")));
 }
