@@ -25,6 +25,7 @@ CConversionTask& CConversionTask::operator=(const CConversionTask& other) {
     processing.store(other.processing.load(std::memory_order_acquire), std::memory_order_release);
     encoderInput = other.encoderInput;
     planeBuffer = other.planeBuffer;
+    destFile = other.destFile;
     return *this;
 }
 

@@ -61,6 +61,16 @@ bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job, uint3
     return effectsEnded && encoderEnded;
 }
 
+// A destination that no encoder took over (the job ended before one began)
+// is still empty: it goes, unless something else has replaced it meanwhile.
+void DiscardUnusedDestination(const CConversionTask& job) {
+    if (!job.destFile || !job.destFile->IsOpen())
+        return;
+    if (job.destFile->Is(job.destPath))
+        platform::DeleteFileAt(job.destPath);
+    job.destFile->Close();
+}
+
 } // namespace
 
 void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOptions& options) {
@@ -89,8 +99,13 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             state.Stop();
             break;
         }
-        if (platform::FileExists(job.destPath))
-            job.destPath = MakeUniqueName(job.destPath);
+        // Created here, exclusively, so that no other writer can take the
+        // name between this job's look and its encoder's open.
+        CreatedDestination destination = CreateUniqueDestination(job.destPath);
+        job.destPath = destination.path;
+        if (destination.file.IsOpen())
+            job.destFile = std::make_shared<platform::FileHandle>(std::move(destination.file));
+        // Otherwise the encoder tries once more and reports why it cannot.
 
         PostPaths(state, job);
         PostLog(state, kStartJobText, LOG_INFO);
@@ -114,7 +129,11 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             if (!WaitForJobWorkers(state, job, options.workerWaitMs)) {
                 // Its file is unfinished: not a converted file, and the end of the task.
                 state.Stop();
+            } else {
+                DiscardUnusedDestination(job);
             }
+        } else {
+            DiscardUnusedDestination(job);
         }
 
         if (state.Running()) {

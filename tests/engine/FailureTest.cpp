@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -168,29 +169,51 @@ TEST_P(BadDestinations, StopTheTaskWithTheirOwnLine) {
         error.replace(error.find("%s"), 2, dest);
     EXPECT_EQ(h.Errors(), std::vector<std::string>{error});
     EXPECT_EQ(ReadBytes(dir / "in.ogg").size() > 0, true);
+    if (std::string(c.name) == "AnExistingFile")
+        EXPECT_EQ(ReadText(dest), "precious");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, BadDestinations,
-    ::testing::Values(BadDestination{"BelowARegularFile",
-                                     [](const TempFolder& d) {
-                                         WriteText(d / "file", "x");
-                                         return d / "file/out.mp3";
-                                     },
-                                     "Error creating file %s"},
-                      BadDestination{"InAMissingFolder",
-                                     [](const TempFolder& d) { return d / "none/out.mp3"; },
-                                     "Error creating file %s"},
-                      BadDestination{"AFolder",
-                                     [](const TempFolder& d) {
-                                         platform::CreateFolder(d / "out.mp3");
-                                         return d / "out.mp3";
-                                     },
-                                     "Error creating file %s"},
-                      BadDestination{"AFullDisk",
-                                     [](const TempFolder&) { return std::string("/dev/full"); },
-                                     "Output file write error"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, BadDestinations,
+                         ::testing::Values(BadDestination{"BelowARegularFile",
+                                                          [](const TempFolder& d) {
+                                                              WriteText(d / "file", "x");
+                                                              return d / "file/out.mp3";
+                                                          },
+                                                          "Error creating file %s"},
+                                           BadDestination{"InAMissingFolder",
+                                                          [](const TempFolder& d) {
+                                                              return d / "none/out.mp3";
+                                                          },
+                                                          "Error creating file %s"},
+                                           BadDestination{"AFolder",
+                                                          [](const TempFolder& d) {
+                                                              platform::CreateFolder(d / "out.mp3");
+                                                              return d / "out.mp3";
+                                                          },
+                                                          "Error creating file %s"},
+                                           BadDestination{"AnExistingFile",
+                                                          [](const TempFolder& d) {
+                                                              WriteText(d / "out.mp3", "precious");
+                                                              return d / "out.mp3";
+                                                          },
+                                                          "Error creating file %s"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The encoder writes into the file created for the job, here one that is always full.
+TEST(BadDestinations, AFullDiskStopsTheTaskWithAWriteError) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteOgg(dir / "in.ogg", Tone(44100, 2, 1.0)));
+    CConversionTask job = MakeJob(dir / "in.ogg", "/dev/full");
+    job.destFile = std::make_shared<platform::FileHandle>(::open("/dev/full", O_WRONLY));
+    ASSERT_TRUE(job.destFile->IsOpen());
+    EngineHarness h;
+    const auto outcome = h.Convert(job);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(outcome.workersEnded);
+    EXPECT_FALSE(outcome.running);
+    EXPECT_EQ(h.Errors(), std::vector<std::string>{"Output file write error"});
+    EXPECT_FALSE(job.destFile->IsOpen()) << "the encoder took the file over";
+}
 
 // Runs the encoding stage against another library for the guard's lifetime.
 struct ScopedEncoderLibrary {
