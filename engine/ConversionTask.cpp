@@ -13,6 +13,7 @@ CConversionTask& CConversionTask::operator=(const CConversionTask& other) {
     sourceType = other.sourceType;
     sourceRate = other.sourceRate;
     sourceChannels = other.sourceChannels;
+    sourceSamples = other.sourceSamples;
     destPath = other.destPath;
     targetType = other.targetType;
     targetRate = other.targetRate;

@@ -19,6 +19,8 @@ public:
     int32_t sourceType = -1;
     uint32_t sourceRate = UINT32_MAX;
     uint32_t sourceChannels = UINT32_MAX;
+    // Interleaved samples of the whole source as probed; 0 when not known.
+    uint64_t sourceSamples = 0;
     std::string destPath;
     int32_t targetType = -1;
     uint32_t targetRate = UINT32_MAX;

@@ -7,6 +7,7 @@
 #include "engine/EncoderLibrary.h"
 #include "engine/EngineGlobals.h"
 #include "engine/Progress.h"
+#include "engine/VorbisDecoder.h"
 #include "platform/Files.h"
 
 #include <dlfcn.h>
@@ -144,6 +145,39 @@ TEST(BadSources, ATruncatedFileConvertsAsFarAsItGoes) {
     EXPECT_TRUE(outcome.running);
     EXPECT_GT(r.frames, FramesOf(ManyPages()) / 2);
     EXPECT_LT(r.frames, FramesOf(ManyPages()) * 7 / 10);
+}
+
+// A file that shrinks after it was probed (or while it converts) delivers
+// less than its stated length: that is a failure, not a shorter success.
+TEST(BadSources, ASourceThatEndsBeforeItsProbedLengthFails) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteOgg(dir / "shrinks.ogg", ManyPages()));
+    const CConversionTask job = MakeJob(dir / "shrinks.ogg", dir / "shrinks.mp3");
+    ASSERT_EQ(job.sourceSamples, FramesOf(ManyPages()) * 2);
+    ASSERT_TRUE(TruncateTo(dir / "shrinks.ogg", ReadBytes(dir / "shrinks.ogg").size() / 2));
+    EngineHarness h;
+    const auto outcome = h.Convert(job);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(outcome.workersEnded);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_FALSE(outcome.running);
+    const auto errors = h.Errors();
+    ASSERT_FALSE(errors.empty());
+    const std::string expected = "The source ended early: " + dir / "shrinks.ogg" + " gave ";
+    EXPECT_EQ(errors[0].substr(0, expected.size()), expected) << errors[0];
+    EXPECT_NE(errors[0].find(FormatText(" of its %llu samples per channel (",
+                                        static_cast<unsigned long long>(FramesOf(ManyPages())))),
+              std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[0].find(" of 20.00 seconds)"), std::string::npos) << errors[0];
+}
+
+TEST(BadSources, EndedEarlyAllowsOnlyAMarginOfOneBlock) {
+    EXPECT_FALSE(EndedEarly(100000, 100000));
+    EXPECT_FALSE(EndedEarly(100000 - kShortSourceMarginFrames, 100000));
+    EXPECT_TRUE(EndedEarly(100000 - kShortSourceMarginFrames - 1, 100000));
+    EXPECT_FALSE(EndedEarly(120000, 100000));
+    EXPECT_FALSE(EndedEarly(0, 0)) << "an unknown length is never short";
 }
 
 struct BadDestination {
