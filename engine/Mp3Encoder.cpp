@@ -164,6 +164,7 @@ int CConversionTask::Encode() {
     };
 
     bool last = false;
+    uint64_t encodedSamples = 0;
     uint32_t lastReport = platform::TickCount();
     while (state.Running()) {
         if (state.Paused()) {
@@ -214,9 +215,13 @@ int CConversionTask::Encode() {
         }
         writeOutput(produced);
         state.AddEncoded(*this, n);
+        encodedSamples += n;
         if (last)
             break;
     }
+    // Frames of silence from the flush would make a file that looks whole.
+    if (state.Running() && encodedSamples == 0)
+        StopWithError(state, FormatText("The MP3 file %s holds no audio", destPath.c_str()));
 
     // Also after a stop: the file written so far is flushed, closed and tagged.
     uint32_t produced = 0;

@@ -180,6 +180,21 @@ TEST(BadSources, EndedEarlyAllowsOnlyAMarginOfOneBlock) {
     EXPECT_FALSE(EndedEarly(0, 0)) << "an unknown length is never short";
 }
 
+// A header that claims an absurd rate gets past a job built without the
+// file list's probe; what comes out of the chain then is no audio at all.
+TEST(BadSources, AJobWhoseOutputHoldsNoAudioIsNeverOk) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteOgg(dir / "forged.ogg", Tone(44100, 2, 0.5)));
+    ASSERT_TRUE(PatchOggRate(dir / "forged.ogg", 4294967295u));
+    EngineHarness h;
+    const auto outcome = h.Convert(MakeJob(dir / "forged.ogg", dir / "forged.mp3"));
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(outcome.workersEnded);
+    EXPECT_FALSE(outcome.running) << ::testing::PrintToString(h.Errors());
+    ASSERT_FALSE(h.Errors().empty());
+    EXPECT_EQ(h.Errors()[0], "The MP3 file " + dir / "forged.mp3" + " holds no audio");
+}
+
 struct BadDestination {
     const char* name;
     std::string (*make)(const TempFolder&); // the destination path
