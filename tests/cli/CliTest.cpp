@@ -181,9 +181,11 @@ TEST_F(Cli, UnusableFilesAreNamedAndSkipped) {
     ASSERT_TRUE(fx::WriteText(root / "src/text.ogg", "no audio here"));
     ASSERT_TRUE(fx::WriteBytes(root / "src/empty.ogg", {}));
     ASSERT_TRUE(fx::WriteOgg(root / "src/valid.wav", {44100, 1, 0.5}));
+    ASSERT_TRUE(fx::WriteOgg(root / "src/2 hz.ogg", {44100, 1, 0.5}));
+    ASSERT_TRUE(fx::PatchOggRate(root / "src/2 hz.ogg", 2));
     const ProcessResult r =
         Run({"--output", root / "out", root / "src/missing.ogg", root / "src/text.ogg", good,
-             root / "src/empty.ogg", root / "src/valid.wav"});
+             root / "src/empty.ogg", root / "src/valid.wav", root / "src/2 hz.ogg"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const auto err = Lines(r.err);
     const std::vector<std::string> expected = {
@@ -191,6 +193,8 @@ TEST_F(Cli, UnusableFilesAreNamedAndSkipped) {
         "Skipped " + root / "src/text.ogg" + ": not an Ogg Vorbis stream.",
         "Skipped " + root / "src/empty.ogg" + ": the file is empty.",
         "Skipped " + root / "src/valid.wav" + ": unknown file type.",
+        "Skipped " + root / "src/2 hz.ogg" +
+            ": its header states a sampling rate of 2 Hz, outside 4000 to 384000 Hz.",
     };
     EXPECT_EQ(err, expected);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "out"), {}), 1);

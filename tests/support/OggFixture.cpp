@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -169,6 +170,32 @@ TempFolder::~TempFolder() {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
+}
+
+bool PatchOggRate(const std::string& path, uint32_t rate) {
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    // The first page: 27 header bytes, the segment table, then the
+    // identification packet: 0x01 "vorbis", version (4), channels (1), rate (4).
+    if (bytes.size() < 28 || std::memcmp(bytes.data(), "OggS", 4) != 0)
+        return false;
+    const size_t segments = bytes[26];
+    const size_t headerLength = 27 + segments;
+    size_t bodyLength = 0;
+    for (size_t i = 0; i < segments && 27 + i < bytes.size(); ++i)
+        bodyLength += bytes[27 + i];
+    if (bytes.size() < headerLength + bodyLength || bodyLength < 16 ||
+        std::memcmp(bytes.data() + headerLength, "\x01vorbis", 7) != 0)
+        return false;
+    uint8_t* rateField = bytes.data() + headerLength + 12;
+    for (int i = 0; i < 4; ++i)
+        rateField[i] = static_cast<uint8_t>(rate >> (8 * i));
+    ogg_page page;
+    page.header = bytes.data();
+    page.header_len = static_cast<long>(headerLength);
+    page.body = bytes.data() + headerLength;
+    page.body_len = static_cast<long>(bodyLength);
+    ogg_page_checksum_set(&page);
+    return WriteBytes(path, bytes);
 }
 
 } // namespace tavora::testing

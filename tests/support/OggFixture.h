@@ -31,6 +31,10 @@ bool WriteOggFrom(const std::string& path, uint32_t rate, int channels, uint64_t
 uint64_t FramesOf(const OggSpec& spec);
 
 // Broken inputs.
+// Rewrites the sampling rate that the identification header of a one-link
+// file states (the page checksum is made to match), as a damaged or forged
+// header would. False when the file has no such header.
+bool PatchOggRate(const std::string& path, uint32_t rate);
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteText(const std::string& path, const std::string& text);
 bool TruncateTo(const std::string& path, uint64_t size);
