@@ -6,8 +6,10 @@
 #include "filelist/gui/FileListHost.h"
 #include "filelist/gui/FileLoader.h"
 #include "filelist/gui/FileShell.h"
+#include "filelist/gui/ReportTaskRows.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "task/gui/ConvProg.h"
 
 #include <QItemSelectionModel>
 
@@ -193,6 +195,21 @@ void CFileCommands::RefreshAfterRemoval() {
 bool CFileCommands::ConversionRefused() const {
     return controls::SortingFlag() != 0 ||
            loader_.ListBusyFlag().load(std::memory_order_acquire) != 0 || loader_.IsLoading();
+}
+
+bool CFileCommands::ConvertFiles(bool selectedOnly) {
+    // Silently refused: a load, a bulk command or a sort is in progress.
+    if (ConversionRefused())
+        return false;
+    CReportCtrl& list = host_.List();
+    if (!selectedOnly && list.CountItems(ITEM_ANY) == 0)
+        return false;
+    task::CConvProg window(host_.Window(), conversionOptions_);
+    // With no usable row to convert, no window is shown.
+    if (window.FillTasks(ReportTaskRows(list), selectedOnly) == 0)
+        return false;
+    window.DoModal();
+    return true;
 }
 
 } // namespace tavora::filelist

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ReportDefs.h"
+#include "task/TaskLoop.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,8 @@ public:
     // Converts every usable row, or the selected usable ones, in a modal
     // progress window. Returns whether the window ran.
     bool ConvertFiles(bool selectedOnly);
+    // How the progress window runs its task (tests shorten the start delay).
+    void SetConversionOptions(const task::TaskOptions& options) { conversionOptions_ = options; }
 
     // Full path of a row: its Path cell followed by its Name cell.
     std::string FullPath(int row) const;
@@ -56,6 +59,7 @@ private:
 
     FileListHost& host_;
     CFileLoader& loader_;
+    task::TaskOptions conversionOptions_;
 };
 
 } // namespace tavora::filelist
