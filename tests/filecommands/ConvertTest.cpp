@@ -108,7 +108,7 @@ TEST_F(ConvertTest, RefusedWhileLoadingOrSorting) {
     std::vector<std::string> paths;
     const auto bytes = ReadBytes(in_ / "a.ogg");
     for (int i = 0; i < 200; ++i) {
-        paths.push_back(in_ / ("m" + std::to_string(i) + ".ogg"));
+        paths.push_back(in_ / NumberedOgg("m", i));
         ASSERT_TRUE(WriteBytes(paths.back(), bytes));
     }
     window_->beforeInsert = [] { QThread::msleep(2); };

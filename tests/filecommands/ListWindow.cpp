@@ -170,6 +170,12 @@ std::vector<std::string> ListWindow::Column(int column) const {
     return cells;
 }
 
+std::string NumberedOgg(const char* prefix, int n) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s%d.ogg", prefix, n);
+    return buffer;
+}
+
 void Settle() {
     QCoreApplication::processEvents();
     QTest::qWait(1);

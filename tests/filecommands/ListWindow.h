@@ -62,5 +62,7 @@ private:
 
 // Lets pending events run.
 void Settle();
+// "<prefix><n>.ogg".
+std::string NumberedOgg(const char* prefix, int n);
 
 } // namespace tavora::testing

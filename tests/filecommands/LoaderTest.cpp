@@ -133,7 +133,7 @@ TEST_F(LoaderTest, LongRunShowsTheBusyDialogAndCancelKeepsTheRowsSoFar) {
     const auto bytes = ReadBytes(one);
     std::vector<std::string> paths;
     for (int i = 0; i < 1000; ++i) {
-        paths.push_back(folder_ / ("f" + std::to_string(1000 - i) + ".ogg"));
+        paths.push_back(folder_ / NumberedOgg("f", 1000 - i));
         ASSERT_TRUE(WriteBytes(paths.back(), bytes));
     }
     // A slow window: each row takes 2 ms to insert.
@@ -168,7 +168,7 @@ TEST_F(LoaderTest, AddDuringALoadStopsItAndStartsAnother) {
     const auto bytes = ReadBytes(Ogg("x.ogg", {.seconds = 0.2}));
     std::vector<std::string> first;
     for (int i = 0; i < 300; ++i) {
-        first.push_back(folder_ / ("a" + std::to_string(i) + ".ogg"));
+        first.push_back(folder_ / NumberedOgg("a", i));
         ASSERT_TRUE(WriteBytes(first.back(), bytes));
     }
     window.beforeInsert = [] { QThread::msleep(2); };
@@ -189,7 +189,7 @@ TEST_F(LoaderTest, FailureWhileAddingShowsTheBoxAndKeepsTheRowsAdded) {
     ListWindow window;
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i)
-        paths.push_back(Ogg("s" + std::to_string(i) + ".ogg", {.seconds = 0.2}));
+        paths.push_back(Ogg(NumberedOgg("s", i), {.seconds = 0.2}));
     int inserted = 0;
     window.beforeInsert = [&] {
         if (++inserted == 4)
