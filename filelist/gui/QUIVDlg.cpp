@@ -244,11 +244,29 @@ void CQUIVDlg::InsertColumns() {
                                                          : controls::LVCFMT_RIGHT,
                          width);
     }
+    fitColumnsToWindow_ = !stored;
     if (stored) {
         for (int c = 0; c < kFileColumnCount; ++c)
             if ((*stored)[static_cast<size_t>(c)].shown == 0)
                 list_->SetColumnVisible(c, false);
     }
+}
+
+void CQUIVDlg::FitColumnsToWindow() {
+    // Once, on a first start: the room the columns leave in the shown list goes
+    // to Name and Path, which hold the long texts.
+    if (!fitColumnsToWindow_ || !isVisible() || list_->viewport()->width() <= 0)
+        return;
+    fitColumnsToWindow_ = false;
+    int used = 0;
+    for (int c = 0; c < list_->GetColumnCount(); ++c)
+        used += list_->GetColumnWidth(c);
+    const int spare = list_->viewport()->width() - used - 1;
+    if (spare <= 0)
+        return;
+    const int toName = spare * 2 / 5;
+    list_->SetColumnWidth(COL_NAME, list_->GetColumnWidth(COL_NAME) + toName);
+    list_->SetColumnWidth(COL_PATH, list_->GetColumnWidth(COL_PATH) + spare - toName);
 }
 
 double CQUIVDlg::FontScale() const {
@@ -294,6 +312,7 @@ void CQUIVDlg::RunCloseSequence() {
 void CQUIVDlg::OnTimer(int id) {
     if (id == kRelayoutTimer) {
         RelayoutBars();
+        FitColumnsToWindow();
         KillTimer(kRelayoutTimer);
     } else if (id == kTotalsTimer) {
         KillTimer(kTotalsTimer);
@@ -329,6 +348,7 @@ void CQUIVDlg::paintEvent(QPaintEvent* event) {
     if (!painted_) {
         painted_ = true;
         RelayoutBars();
+        FitColumnsToWindow();
     }
     CResizeDlg::paintEvent(event);
 }

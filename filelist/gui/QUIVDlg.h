@@ -150,6 +150,7 @@ private:
     double FontScale() const;
     int ScaledHeight(int pixels) const;
     void FirstPlacementChange();
+    void FitColumnsToWindow();
 
     int closing_ = 0;
     controls::CReportCtrl* list_ = nullptr;
@@ -168,6 +169,7 @@ private:
     std::map<const FileEntry*, std::unique_ptr<FileEntry>> entries_;
     std::map<int, int> accelerators_; // QKeyCombination::toCombined() -> command
     bool painted_ = false;
+    bool fitColumnsToWindow_ = false; // no stored layout: Name and Path share the room left
     bool placementChanged_ = false;
     bool initialised_ = false;
 };
