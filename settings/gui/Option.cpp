@@ -7,9 +7,12 @@
 #include "settings/gui/OptionItems.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace tavora {
 
@@ -87,7 +90,37 @@ COption::COption(QWidget* parent, EncoderSettings& settings)
 
 bool COption::OnInitDialog() {
     ShowSettings();
+    WidenToContents();
     return true;
+}
+
+void COption::WidenToContents() {
+    // The template's lists were sized for an 8-point Tahoma; with the desktop's own
+    // font their longest items may not fit. Widen the lists, their frame, the
+    // folder row and the dialog by the same amount, and keep the buttons centred.
+    int wider = 0;
+    for (int id : {kFrequencyListId, kChannelListId, kBitrateListId}) {
+        // Until first shown, a list's size hint is the width of its longest item.
+        if (auto* list = ItemAs<QComboBox>(id))
+            wider = std::max(wider, list->sizeHint().width() - list->width());
+    }
+    if (wider <= 0)
+        return;
+    const auto grow = [wider](QWidget* w) {
+        if (w)
+            w->resize(w->width() + wider, w->height());
+    };
+    const auto shift = [](QWidget* w, int dx) {
+        if (w)
+            w->move(w->x() + dx, w->y());
+    };
+    for (int id : {kFrequencyListId, kChannelListId, kBitrateListId, kOutputFolderId})
+        grow(Item(id));
+    grow(findChild<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly));
+    shift(Item(kBrowseId), wider);
+    for (int id : {kResetId, kIdOk, kIdCancel})
+        shift(Item(id), wider / 2);
+    setFixedSize(width() + wider, height());
 }
 
 void COption::ShowSettings() {

@@ -41,6 +41,7 @@ protected:
 private:
     // Shows the record: the folder, the refilled lists and their selections.
     void ShowSettings();
+    void WidenToContents();
     void OnBrowse();
     void OnOK();
     void OnReset();

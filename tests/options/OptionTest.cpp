@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,15 @@ TEST_F(OptionFixture, ShowsTheStoredValuesAndOnlyValidOnes) {
     EXPECT_EQ(List(*d, COption::kChannelListId)->currentText(), " Stereo");
     EXPECT_EQ(List(*d, COption::kBitrateListId)->currentText(), "   8 kbits per second");
     EXPECT_TRUE(d->ItemAs<QLineEdit>(COption::kOutputFolderId)->isReadOnly());
+    // Whatever the font, every list shows its longest item, inside its frame and
+    // inside the dialog.
+    const QWidget* frame = d->findChild<QGroupBox*>();
+    for (int id : {COption::kFrequencyListId, COption::kChannelListId, COption::kBitrateListId}) {
+        const QComboBox* list = List(*d, id);
+        EXPECT_GE(list->width(), list->sizeHint().width()) << id;
+        EXPECT_TRUE(frame->geometry().contains(list->geometry())) << id;
+    }
+    EXPECT_TRUE(d->rect().contains(d->Item(COption::kBrowseId)->geometry()));
 
     // Values outside the lists (set by hand) show as the defaults, and OK stores
     // those, never -1.
