@@ -18,7 +18,8 @@ bool WritePage(std::FILE* out, const ogg_page& page) {
 }
 
 bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, float quality,
-               int serial, const SampleSource& fill) {
+               int serial, const SampleSource& fill,
+               const std::vector<std::string>& extraComments = {}) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, static_cast<long>(rate), quality) != 0) {
@@ -28,6 +29,8 @@ bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, flo
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_comment_add_tag(&vc, "ENCODER", "tavora-tests");
+    for (const std::string& entry : extraComments)
+        vorbis_comment_add(&vc, entry.c_str());
     vorbis_dsp_state vd;
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);
@@ -119,7 +122,7 @@ bool WriteChainedOgg(const std::string& path, const std::vector<OggSpec>& links)
     int serial = 1000;
     for (const auto& link : links)
         ok = ok && WriteLink(out, link.rate, link.channels, FramesOf(link), link.quality, serial++,
-                             ToneOf(link));
+                             ToneOf(link), link.comments);
     ok = (std::fclose(out) == 0) && ok;
     return ok;
 }

@@ -15,6 +15,8 @@ struct OggSpec {
     double frequency = 1000.0; // Hz; 0 writes silence
     double amplitude = 0.5;    // of full scale
     float quality = 0.1f;      // libvorbisenc VBR quality
+    // Comment entries after the ENCODER one, each written as given ("KEY=value").
+    std::vector<std::string> comments = {};
 };
 
 // Writes a Vorbis file; a chained file when given several links. False on failure.
