@@ -19,7 +19,7 @@ bool WritePage(std::FILE* out, const ogg_page& page) {
 
 bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, float quality,
                int serial, const SampleSource& fill,
-               const std::vector<std::string>& extraComments = {}) {
+               const std::vector<std::string>& extraComments) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, static_cast<long>(rate), quality) != 0) {
@@ -102,11 +102,12 @@ SampleSource ToneOf(const OggSpec& spec) {
 } // namespace
 
 bool WriteOggFrom(const std::string& path, uint32_t rate, int channels, uint64_t frames,
-                  float quality, const SampleSource& fill) {
+                  float quality, const SampleSource& fill,
+                  const std::vector<std::string>& comments) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         return false;
-    const bool ok = WriteLink(out, rate, channels, frames, quality, 1000, fill);
+    const bool ok = WriteLink(out, rate, channels, frames, quality, 1000, fill, comments);
     return (std::fclose(out) == 0) && ok;
 }
 
