@@ -1,26 +1,21 @@
-// Adding 10,000 small Ogg Vorbis files through the loading worker into a shown
-// report list (offscreen), from the start of the run to the sorted list with
+// Adding 10,000 small Ogg Vorbis files through the loading worker into the
+// shown main window (offscreen), from the start of the run to the sorted list with
 // its totals, against a plain loop that opens and probes the same files with
 // libvorbisfile on one thread, measured in the same run on a warm cache.
 // Targets: at most 1.5x the loop, and at most 2 s.
-#include "controls/Processing.h"
 #include "controls/ReportCtrl.h"
-#include "filelist/FileColumns.h"
-#include "filelist/gui/FileListHost.h"
 #include "filelist/gui/FileLoader.h"
+#include "filelist/gui/MainWindowFiles.h"
+#include "filelist/gui/QUIVDlg.h"
 #include "tests/support/OggFixture.h"
 
 #include <vorbis/vorbisfile.h>
 
 #include <QApplication>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,76 +55,17 @@ double ProbeLoop(const std::vector<std::string>& paths) {
     return Seconds(Clock::now() - start);
 }
 
-// The file list of a window: eight columns, the busy dialog, the entries.
-class BenchWindow : public QWidget, public filelist::FileListHost, public filelist::FileRowSink {
-public:
-    BenchWindow() {
-        list_ = new controls::CReportCtrl(this);
-        (new QVBoxLayout(this))->addWidget(list_);
-        for (int c = 0; c < filelist::kFileColumnCount; ++c) {
-            const auto& info = filelist::kFileColumns[static_cast<size_t>(c)];
-            list_->AddColumn(c, info.header, controls::LVCFMT_LEFT, info.defaultWidth);
-        }
-        list_->SetSortKeys({{0, 1}, {3, 0}});
-        busy_ = new controls::CProcessing(this);
-        busy_->Create();
-        busy_->hide();
-        loader_ = std::make_unique<filelist::CFileLoader>(*this);
-        resize(1000, 700);
-        show();
-    }
-    ~BenchWindow() override { loader_.reset(); }
-
-    filelist::CFileLoader& Loader() { return *loader_; }
-    int Rows() const { return list_->CountItems(controls::ITEM_ANY); }
-
-    QWidget* Window() override { return this; }
-    controls::CReportCtrl& List() override { return *list_; }
-    controls::CProcessing& BusyDialog() override { return *busy_; }
-    filelist::FileRowSink& RowSink() override { return *this; }
-    void DeleteEntry(filelist::FileEntry* entry) override { entries_.erase(entry); }
-    filelist::FileTotals& Totals() override { return totals_; }
-    void ShowFileTotals() override {}
-    void ShowSelectionSummary() override {}
-    void SetStatusPane(int, const std::string&, const std::string&) override {}
-    void StartTotalsTimer() override {}
-
-    int InsertRow() override {
-        auto entry = std::make_unique<filelist::FileEntry>();
-        const int row =
-            list_->InsertRow(controls::LVIF_TEXT | controls::LVIF_IMAGE | controls::LVIF_PARAM,
-                             Rows(), "", 0, 0, 0, entry.get());
-        if (row >= 0)
-            entries_[entry.get()] = std::move(entry);
-        return row;
-    }
-    filelist::FileEntry* Entry(int row) override {
-        return static_cast<filelist::FileEntry*>(list_->GetRowData(row));
-    }
-    void SetCellText(int row, int column, const std::string& text) override {
-        list_->SetCellText(row, column, text);
-    }
-    void SetCellTextColour(int row, int column, filelist::CellColour c) override {
-        list_->SetCellTextColour(row, column, controls::MakeColour(c.red, c.green, c.blue), true);
-    }
-
-    filelist::FileTotals totals_;
-
-private:
-    controls::CReportCtrl* list_ = nullptr;
-    controls::CProcessing* busy_ = nullptr;
-    std::map<filelist::FileEntry*, std::unique_ptr<filelist::FileEntry>> entries_;
-    std::unique_ptr<filelist::CFileLoader> loader_;
-};
-
 double LoadThroughWorker(const std::vector<std::string>& paths, int* rows) {
-    BenchWindow window;
+    filelist::CQUIVDlg window;
+    window.Create();
+    window.show();
     QCoreApplication::processEvents();
+    filelist::CFileLoader& loader = window.Files().Loader();
     const auto start = Clock::now();
-    window.Loader().LoadFiles(paths);
-    window.Loader().WaitUntilIdle(-1);
+    loader.LoadFiles(paths);
+    loader.WaitUntilIdle(-1);
     const double seconds = Seconds(Clock::now() - start);
-    *rows = window.Rows();
+    *rows = window.List()->CountItems(controls::ITEM_ANY);
     return seconds;
 }
 
@@ -137,6 +73,10 @@ double LoadThroughWorker(const std::vector<std::string>& paths, int* rows) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::TempFolder home;
+    // The main window's settings and profile stay in the run's own folder.
+    qputenv("HOME", home.Path().c_str());
+    qputenv("XDG_CONFIG_HOME", home.Path().c_str());
     QApplication app(argc, argv);
 
     testing::TempFolder folder;

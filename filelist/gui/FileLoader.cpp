@@ -51,7 +51,7 @@ struct CFileLoader::Shared {
 };
 
 CFileLoader::CFileLoader(FileListHost& host, QObject* parent)
-    : QObject(parent), host_(host), shared_(std::make_shared<Shared>()) {
+    : QObject(parent), host_(host), shared_(std::make_shared<Shared>()), stager_(StageFile) {
     shared_->gui = std::make_shared<controls::ReportGuiCaller>(this);
 }
 
@@ -67,6 +67,10 @@ CFileLoader::~CFileLoader() {
 
 std::atomic<int>& CFileLoader::ListBusyFlag() {
     return shared_->listBusy;
+}
+
+void CFileLoader::SetFileStager(FileStager stager) {
+    stager_ = stager ? std::move(stager) : FileStager(StageFile);
 }
 
 bool CFileLoader::IsLoading() const {
@@ -97,8 +101,9 @@ void CFileLoader::LoadFiles(std::vector<std::string> paths) {
     if (previous && previous->Finished())
         previous.reset();
     worker_ = platform::WorkerThread::CreateSuspended(
-        [shared = shared_, this, paths = std::move(paths), previous]() mutable {
-            return RunWorker(shared, this, std::move(paths), std::move(previous));
+        [shared = shared_, this, paths = std::move(paths), stager = stager_, previous]() mutable {
+            return RunWorker(shared, this, std::move(paths), std::move(stager),
+                             std::move(previous));
         });
     if (!worker_) {
         platform::ShowMessage(host_.Window(), kLoadErrorText, platform::MsgButtons::Ok,
@@ -111,7 +116,7 @@ void CFileLoader::LoadFiles(std::vector<std::string> paths) {
 // The worker's body. loader is used only inside calls to the GUI thread, which
 // run only while the loader exists.
 unsigned CFileLoader::RunWorker(const std::shared_ptr<Shared>& shared, CFileLoader* loader,
-                                std::vector<std::string> paths,
+                                std::vector<std::string> paths, FileStager stager,
                                 std::shared_ptr<platform::WorkerThread> previous) {
     if (previous) {
         while (!previous->Wait(20))
@@ -125,17 +130,17 @@ unsigned CFileLoader::RunWorker(const std::shared_ptr<Shared>& shared, CFileLoad
 
     bool failed = false;
     bool listGone = false;
+    auto batch = std::make_unique<LoadBatch>();
+    auto lastFlush = std::chrono::steady_clock::now();
+    const auto flush = [&](const std::string& next) {
+        batch->readingPath = next;
+        bool applied = false;
+        if (!gui.Call([&] { applied = loader->ApplyBatch(*batch); }) || !applied)
+            listGone = true;
+        batch = std::make_unique<LoadBatch>();
+        lastFlush = std::chrono::steady_clock::now();
+    };
     try {
-        auto batch = std::make_unique<LoadBatch>();
-        auto lastFlush = std::chrono::steady_clock::now();
-        const auto flush = [&](const std::string& next) {
-            batch->readingPath = next;
-            bool applied = false;
-            if (!gui.Call([&] { applied = loader->ApplyBatch(*batch); }) || !applied)
-                listGone = true;
-            batch = std::make_unique<LoadBatch>();
-            lastFlush = std::chrono::steady_clock::now();
-        };
         for (const std::string& path : paths) {
             // The flag is checked once per file: Cancel, another Add, a removal
             // or the close sequence end the run here.
@@ -144,8 +149,13 @@ unsigned CFileLoader::RunWorker(const std::shared_ptr<Shared>& shared, CFileLoad
             if (batch->Size() >= kBatchRows ||
                 std::chrono::steady_clock::now() - lastFlush >= kBatchInterval)
                 flush(path);
-            StageFile(*batch, path);
+            stager(*batch, path);
         }
+    } catch (...) {
+        failed = true;
+    }
+    // The files read before a failure are added too.
+    try {
         if (!batch->Empty() && !listGone)
             flush(std::string());
     } catch (...) {

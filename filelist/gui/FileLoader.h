@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ public:
     // Starts a worker for these paths, in order (what the dialog returned).
     void LoadFiles(std::vector<std::string> paths);
 
+    // How the worker reads one file into a batch (StageFile); tests slow it
+    // down or make it fail. Takes effect for the next run.
+    using FileStager = std::function<bool(LoadBatch& batch, const std::string& path)>;
+    void SetFileStager(FileStager stager);
+
     // Whether a worker is still running (adding, or finishing its run).
     bool IsLoading() const;
     // Handles events until the worker has ended or timeoutMs passed; true
@@ -61,7 +67,7 @@ public:
 private:
     struct Shared;
     static unsigned RunWorker(const std::shared_ptr<Shared>& shared, CFileLoader* loader,
-                              std::vector<std::string> paths,
+                              std::vector<std::string> paths, FileStager stager,
                               std::shared_ptr<platform::WorkerThread> previous);
 
     // GUI-thread steps of a run.
@@ -72,6 +78,7 @@ private:
     FileListHost& host_;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<platform::WorkerThread> worker_;
+    FileStager stager_;
 };
 
 } // namespace tavora::filelist

@@ -8,7 +8,6 @@
 #include "filelist/gui/FileShell.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
-#include "platform/gui/WindowMessageTarget.h"
 #include "tests/support/OggFixture.h"
 
 #include <QApplication>
@@ -69,29 +68,17 @@ protected:
         QTest::keyClicks(editor, name);
         QTest::keyClick(editor, Qt::Key_Return);
     }
-    // The list's notification reaches the owner, as the main window wires it.
-    void WireRenames() {
-        notify_ =
-            platform::WindowMessageTarget::Create(window_.get(), [this](platform::Message& m) {
-                if (m.id == controls::WM_REPORT_EDITED)
-                    window_->Commands().FinishRename(controls::EditedCellOf(m));
-            });
-        window_->List().SetNotifyWindow(notify_);
-    }
-
     TempFolder folder_;
     filelist::ScopedFileDialogResponder dialog_;
     platform::ScopedMessageResponder boxes_;
     std::shared_ptr<RecordingShell> shell_;
     std::shared_ptr<filelist::FileShell> previousShell_;
     std::unique_ptr<ListWindow> window_;
-    std::shared_ptr<platform::WindowMessageTarget> notify_;
 };
 
 TEST_F(CommandsTest, RenameMovesTheFileAndKeepsTheEntry) {
-    WireRenames();
     Select({1});
-    window_->Commands().BeginRename();
+    QTest::keyClick(&window_->List(), Qt::Key_F2);
     EXPECT_EQ(window_->List().EditOriginalText(), "b.ogg");
     TypeAndCommit("renamed.mp3");
     Settle();
@@ -106,12 +93,11 @@ TEST_F(CommandsTest, RenameMovesTheFileAndKeepsTheEntry) {
 }
 
 TEST_F(CommandsTest, RenameNeverReplacesAFileNorLeavesTheFolder) {
-    WireRenames();
     const auto before = ReadBytes(folder_ / "a.ogg");
     const auto target = ReadBytes(folder_ / "c.ogg");
     for (const QString& name : {QString("c.ogg"), QString("../up.ogg"), QString("sub/x.ogg")}) {
         Select({0});
-        window_->Commands().BeginRename();
+        QTest::keyClick(&window_->List(), Qt::Key_F2);
         TypeAndCommit(name);
         Settle();
         EXPECT_EQ(window_->List().GetCellText(0, COL_NAME), "a.ogg") << name.toStdString();
@@ -124,28 +110,26 @@ TEST_F(CommandsTest, RenameNeverReplacesAFileNorLeavesTheFolder) {
 
 TEST_F(CommandsTest, RemoveAndSelectAllUpdateTheStatusPanes) {
     auto& commands = window_->Commands();
-    commands.SelectAllRows();
-    EXPECT_EQ(window_->pane[1].substr(0, 20), "3 file(s) selected, ");
+    QTest::keyClick(&window_->List(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window_->Pane(1).substr(0, 20), "3 file(s) selected, ");
     EXPECT_EQ(window_->List().CountItems(controls::ITEM_SELECTED), 3);
 
     Select({});
     commands.RemoveFileRows(true); // nothing selected: only the panes change
     EXPECT_EQ(window_->Rows(), 3);
-    EXPECT_EQ(window_->pane[1], "No file selected");
-    EXPECT_EQ(window_->pane[0].substr(0, 10), "3 file(s) ");
+    EXPECT_EQ(window_->Pane(1), "No file selected");
+    EXPECT_EQ(window_->Pane(0).substr(0, 10), "3 file(s) ");
 
     Select({0, 2});
-    commands.RemoveFileRows(true);
+    QTest::keyClick(&window_->List(), Qt::Key_Delete);
     EXPECT_EQ(window_->Column(COL_NAME), std::vector<std::string>{"b.ogg"});
     EXPECT_EQ(window_->Totals().fileCount, 1);
-    EXPECT_EQ(window_->pane[0].substr(0, 10), "1 file(s) ");
-    EXPECT_EQ(window_->LiveEntries(), 1u);
+    EXPECT_EQ(window_->Pane(0).substr(0, 10), "1 file(s) ");
 
     commands.RemoveFileRows(false);
     EXPECT_EQ(window_->Rows(), 0);
-    EXPECT_EQ(window_->pane[0], "No file");
-    EXPECT_EQ(window_->pane[1], "No file selected");
-    EXPECT_EQ(window_->LiveEntries(), 0u);
+    EXPECT_EQ(window_->Pane(0), "No file");
+    EXPECT_EQ(window_->Pane(1), "No file selected");
     EXPECT_NEAR(window_->Totals().totalSize, 0.0, 1e-9);
     EXPECT_EQ(window_->Loader().ListBusyFlag().load(), 0);
 }
@@ -177,7 +161,7 @@ TEST_F(CommandsTest, OpenTakesTheFirstSelectedFileAndOffersToDropAMissingOne) {
               std::vector<std::string>(2, "File NOT Found!  Remove It from the List?"));
     EXPECT_EQ(window_->Column(COL_NAME), (std::vector<std::string>{"a.ogg", "c.ogg"}));
     EXPECT_EQ(window_->Totals().fileCount, 2);
-    EXPECT_EQ(window_->pane[0].substr(0, 10), "2 file(s) ");
+    EXPECT_EQ(window_->Pane(0).substr(0, 10), "2 file(s) ");
     EXPECT_EQ(window_->Loader().ListBusyFlag().load(), 0);
 }
 
@@ -187,7 +171,7 @@ TEST_F(CommandsTest, PropertiesFallBackToOurOwnWindow) {
     Select({0});
     window_->Commands().ShowSelectedProperties();
     filelist::CFilePropertiesDlg* dialog = nullptr;
-    QTRY_VERIFY((dialog = window_->findChild<filelist::CFilePropertiesDlg*>()) != nullptr);
+    QTRY_VERIFY((dialog = window_->Dlg().findChild<filelist::CFilePropertiesDlg*>()) != nullptr);
     EXPECT_EQ(dialog->Value("Name"), "a.ogg");
     EXPECT_EQ(dialog->Value("Duration"), "00:00:01");
     EXPECT_EQ(dialog->Value("Frequency"), "44100 Hz");

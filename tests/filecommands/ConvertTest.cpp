@@ -27,39 +27,38 @@ class ConvertTest : public ::testing::Test {
 protected:
     void SetUp() override {
         controls::SetSortingFlag(0);
-        previousOutput_ = g_settings().outputFolder;
-        g_settings().outputFolder = out_.Path() + "/";
         ASSERT_TRUE(WriteOgg(in_ / "a.ogg", {.rate = 44100, .channels = 2, .seconds = 1.0}));
         ASSERT_TRUE(WriteOgg(in_ / "b.ogg", {.rate = 22050, .channels = 1, .seconds = 0.6}));
         ASSERT_TRUE(WriteText(in_ / "c.ogg", "not audio"));
         ASSERT_TRUE(WriteOgg(in_ / "d.ogg", {.rate = 32000, .channels = 2, .seconds = 0.8}));
         window_ = std::make_unique<ListWindow>();
+        g_settings().outputFolder = out_.Path() + "/";
         window_->Commands().SetConversionOptions({.startDelayMs = 0});
         dialog_->Choose({in_ / "a.ogg", in_ / "b.ogg", in_ / "c.ogg", in_ / "d.ogg"});
         window_->Loader().OnAddFiles();
         ASSERT_TRUE(window_->Loader().WaitUntilIdle(20000));
         ASSERT_EQ(window_->Rows(), 4);
     }
-    void TearDown() override {
-        window_.reset();
-        g_settings().outputFolder = previousOutput_;
-    }
+    void TearDown() override { window_.reset(); }
 
-    // Runs the command; the progress window, once it says it finished, is
-    // closed with its Finish button. Returns whether a window ran, and the
-    // titles it showed at the end.
-    bool Convert(bool selectedOnly, std::string* finalTitle) {
+    // Presses F3 (or Shift+F3) in the list; the progress window, once it says
+    // it finished, is closed with its Finish button. Returns the title it
+    // showed then, or empty when no window ran.
+    std::string Convert(bool selectedOnly) {
+        std::string finalTitle;
         QTimer finisher;
         finisher.setInterval(20);
         QObject::connect(&finisher, &QTimer::timeout, [&] {
             auto* window = qobject_cast<task::CConvProg*>(QApplication::activeModalWidget());
             if (!window || window->windowTitle() != "Finished Converting")
                 return;
-            *finalTitle = window->windowTitle().toStdString();
+            finalTitle = window->windowTitle().toStdString();
             window->ItemAs<QAbstractButton>(task::IDC_CANCEL)->click();
         });
         finisher.start();
-        return window_->Commands().ConvertFiles(selectedOnly);
+        QTest::keyClick(&window_->List(), Qt::Key_F3,
+                        selectedOnly ? Qt::ShiftModifier : Qt::NoModifier);
+        return finalTitle;
     }
     static void ExpectDecodes(const std::string& path, long rate, int channels, double seconds) {
         const Mp3Report mp3 = InspectMp3(path);
@@ -71,16 +70,13 @@ protected:
     }
 
     TempFolder in_, out_;
-    std::string previousOutput_;
     filelist::ScopedFileDialogResponder dialog_;
     platform::ScopedMessageResponder boxes_;
     std::unique_ptr<ListWindow> window_;
 };
 
 TEST_F(ConvertTest, ConvertAllConvertsEveryUsableRow) {
-    std::string title;
-    ASSERT_TRUE(Convert(false, &title));
-    EXPECT_EQ(title, "Finished Converting");
+    ASSERT_EQ(Convert(false), "Finished Converting");
     ExpectDecodes(out_ / "a.mp3", 44100, 2, 1.0);
     ExpectDecodes(out_ / "b.mp3", 22050, 1, 0.6);
     ExpectDecodes(out_ / "d.mp3", 32000, 2, 0.8);
@@ -92,8 +88,7 @@ TEST_F(ConvertTest, ConvertSelectedConvertsOnlyTheSelection) {
     auto& list = window_->List();
     list.ApplyItemFlags(1, controls::ITEM_SELECTED); // b.ogg
     list.ApplyItemFlags(2, controls::ITEM_SELECTED); // c.ogg, unusable
-    std::string title;
-    ASSERT_TRUE(Convert(true, &title));
+    ASSERT_EQ(Convert(true), "Finished Converting");
     ExpectDecodes(out_ / "b.mp3", 22050, 1, 0.6);
     EXPECT_FALSE(platform::FileExists(out_ / "a.mp3"));
     EXPECT_FALSE(platform::FileExists(out_ / "d.mp3"));
@@ -101,7 +96,7 @@ TEST_F(ConvertTest, ConvertSelectedConvertsOnlyTheSelection) {
     // Only unusable rows selected: no window at all.
     list.ApplyItemFlagsToAll(controls::ITEM_ANY, controls::ITEM_UNSELECTED);
     list.ApplyItemFlags(2, controls::ITEM_SELECTED);
-    EXPECT_FALSE(Convert(true, &title));
+    EXPECT_EQ(Convert(true), "");
 }
 
 TEST_F(ConvertTest, RefusedWhileLoadingOrSorting) {
@@ -111,17 +106,16 @@ TEST_F(ConvertTest, RefusedWhileLoadingOrSorting) {
         paths.push_back(in_ / NumberedOgg("m", i));
         ASSERT_TRUE(WriteBytes(paths.back(), bytes));
     }
-    window_->beforeInsert = [] { QThread::msleep(2); };
+    window_->BeforeEachFile([] { QThread::msleep(2); });
     dialog_->Choose(paths);
     window_->Loader().OnAddFiles();
     QTRY_VERIFY_WITH_TIMEOUT(window_->Loader().ListBusyFlag().load() == 1, 5000);
-    std::string title;
-    EXPECT_FALSE(Convert(false, &title));
-    EXPECT_FALSE(Convert(true, &title));
+    EXPECT_EQ(Convert(false), "");
+    EXPECT_EQ(Convert(true), "");
     ASSERT_TRUE(window_->Loader().WaitUntilIdle(20000));
 
     controls::SetSortingFlag(1);
-    EXPECT_FALSE(Convert(false, &title));
+    EXPECT_EQ(Convert(false), "");
     controls::SetSortingFlag(0);
     std::vector<platform::FolderEntry> outputs;
     ASSERT_EQ(platform::EnumerateFolder(out_.Path(), outputs), 0);

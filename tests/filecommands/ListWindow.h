@@ -3,61 +3,46 @@
 #include "controls/Processing.h"
 #include "controls/ReportCtrl.h"
 #include "filelist/gui/FileCommands.h"
-#include "filelist/gui/FileListHost.h"
 #include "filelist/gui/FileLoader.h"
+#include "filelist/gui/MainWindowFiles.h"
+#include "filelist/gui/QUIVDlg.h"
 
-#include <QWidget>
+#include <QString>
 
-#include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavora::testing {
 
-// A window that holds a file list the way the main window does, for driving
-// the loader and the commands: the eight columns, the busy dialog, three
-// status panes and the entries it owns.
-class ListWindow : public QWidget, public filelist::FileListHost {
+// The real main window, opened modeless on the offscreen platform, with what
+// the tests read from it.
+class ListWindow {
 public:
     ListWindow();
-    ~ListWindow() override;
+    ~ListWindow();
 
-    QWidget* Window() override { return this; }
-    controls::CReportCtrl& List() override { return *list_; }
-    controls::CProcessing& BusyDialog() override { return *busy_; }
-    filelist::FileRowSink& RowSink() override;
-    void DeleteEntry(filelist::FileEntry* entry) override;
-    filelist::FileTotals& Totals() override { return totals_; }
-    void ShowFileTotals() override;
-    void ShowSelectionSummary() override;
-    void SetStatusPane(int pane, const std::string& text, const std::string& tooltip) override;
-    void StartTotalsTimer() override { ++totalsTimerStarts; }
-
-    filelist::CFileLoader& Loader() { return *loader_; }
-    filelist::CFileCommands& Commands() { return *commands_; }
+    filelist::CQUIVDlg& Dlg() { return *dlg_; }
+    filelist::CFileLoader& Loader() { return dlg_->Files().Loader(); }
+    filelist::CFileCommands& Commands() { return dlg_->Files().Commands(); }
+    controls::CReportCtrl& List() { return *dlg_->List(); }
+    controls::CProcessing& BusyDialog() { return *dlg_->BusyDialog(); }
+    filelist::FileTotals& Totals() { return dlg_->Totals(); }
+    std::string Pane(int pane) const { return dlg_->PaneText(pane); }
+    std::string PaneTip(int pane) const { return dlg_->PaneToolTip(pane); }
+    QString windowTitle() const;
 
     // Column of every row, in list order.
     std::vector<std::string> Column(int column) const;
-    int Rows() const { return list_->CountItems(controls::ITEM_ANY); }
-    size_t LiveEntries() const { return entries_.size(); }
+    int Rows() const { return dlg_->List()->CountItems(controls::ITEM_ANY); }
 
-    std::array<std::string, 3> pane;
-    std::array<std::string, 3> paneTip;
-    int totalsTimerStarts = 0;
-    // Runs before every row the window inserts (a slow or failing window).
-    std::function<void()> beforeInsert;
+    // Runs on the loading worker before each file it reads: a slow disk, or a
+    // failure while adding.
+    void BeforeEachFile(std::function<void()> hook);
 
 private:
-    class Sink;
-    controls::CReportCtrl* list_ = nullptr;
-    controls::CProcessing* busy_ = nullptr;
-    std::unique_ptr<Sink> sink_;
-    filelist::FileTotals totals_;
-    std::map<filelist::FileEntry*, std::unique_ptr<filelist::FileEntry>> entries_;
-    std::unique_ptr<filelist::CFileLoader> loader_;
-    std::unique_ptr<filelist::CFileCommands> commands_;
+    std::unique_ptr<filelist::CQUIVDlg> dlg_;
 };
 
 // Lets pending events run.

@@ -52,7 +52,6 @@ protected:
         EXPECT_EQ(window.Totals().fileCount, window.Rows());
         EXPECT_NEAR(window.Totals().totalSize, size, 1e-9);
         EXPECT_NEAR(window.Totals().totalDuration, duration, 1e-9);
-        EXPECT_EQ(window.LiveEntries(), static_cast<size_t>(window.Rows()));
     }
 
     TempFolder folder_;
@@ -83,11 +82,10 @@ TEST_F(LoaderTest, ThreeFilesBecomeSortedRowsWithTheirCellsAndTotals) {
     ExpectTotalsMatchRows(window);
     EXPECT_NEAR(window.Totals().totalDuration, 4.2, 0.01);
 
-    EXPECT_EQ(window.pane[0].substr(0, 10), "3 file(s) ");
-    EXPECT_EQ(window.pane[0], window.paneTip[0]);
-    EXPECT_EQ(window.pane[1], " No file selected");
-    EXPECT_EQ(window.paneTip[1], "No file selected");
-    EXPECT_EQ(window.totalsTimerStarts, 1);
+    EXPECT_EQ(window.Pane(0).substr(0, 10), "3 file(s) ");
+    EXPECT_EQ(window.Pane(0), window.PaneTip(0));
+    EXPECT_EQ(window.Pane(1), " No file selected");
+    EXPECT_EQ(window.PaneTip(1), "No file selected");
     EXPECT_EQ(window.windowTitle(), "Tavora");
     EXPECT_EQ(window.List().GetHeaderItemImage(0), 1);
     EXPECT_EQ(window.List().GetHeaderItemImage(1), 0);
@@ -120,9 +118,8 @@ TEST_F(LoaderTest, CancelledDialogChangesNothing) {
     window.Loader().OnAddFiles();
     EXPECT_FALSE(window.Loader().IsLoading());
     EXPECT_EQ(window.Rows(), 0);
-    EXPECT_EQ(window.pane[0], "");
-    EXPECT_EQ(window.pane[1], "");
-    EXPECT_EQ(window.totalsTimerStarts, 0);
+    EXPECT_EQ(window.Pane(0), "");
+    EXPECT_EQ(window.Pane(1), "");
 }
 
 // A long run: the busy dialog appears after half a second with the file being
@@ -137,7 +134,7 @@ TEST_F(LoaderTest, LongRunShowsTheBusyDialogAndCancelKeepsTheRowsSoFar) {
         ASSERT_TRUE(WriteBytes(paths.back(), bytes));
     }
     // A slow window: each row takes 2 ms to insert.
-    window.beforeInsert = [] { QThread::msleep(2); };
+    window.BeforeEachFile([] { QThread::msleep(2); });
     dialog_->Choose(paths);
     window.Loader().OnAddFiles();
     QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(),
@@ -146,6 +143,10 @@ TEST_F(LoaderTest, LongRunShowsTheBusyDialogAndCancelKeepsTheRowsSoFar) {
     QTRY_VERIFY_WITH_TIMEOUT(window.BusyDialog().isVisible(), 5000);
     EXPECT_EQ(window.BusyDialog().windowTitle().left(9), "Reading  ");
     EXPECT_TRUE(window.BusyDialog().windowTitle().endsWith(".ogg"));
+    // A close request is ignored while files load.
+    window.Dlg().close();
+    EXPECT_TRUE(window.Dlg().isVisible());
+    EXPECT_FALSE(window.Dlg().Closing());
     auto* cancel = window.BusyDialog().ItemAs<QPushButton>(controls::CProcessing::kCancelId);
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
@@ -171,7 +172,7 @@ TEST_F(LoaderTest, AddDuringALoadStopsItAndStartsAnother) {
         first.push_back(folder_ / NumberedOgg("a", i));
         ASSERT_TRUE(WriteBytes(first.back(), bytes));
     }
-    window.beforeInsert = [] { QThread::msleep(2); };
+    window.BeforeEachFile([] { QThread::msleep(2); });
     dialog_->Choose(first);
     window.Loader().OnAddFiles();
     QTRY_VERIFY_WITH_TIMEOUT(window.Rows() > 0, 5000);
@@ -190,11 +191,11 @@ TEST_F(LoaderTest, FailureWhileAddingShowsTheBoxAndKeepsTheRowsAdded) {
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i)
         paths.push_back(Ogg(NumberedOgg("s", i), {.seconds = 0.2}));
-    int inserted = 0;
-    window.beforeInsert = [&] {
-        if (++inserted == 4)
+    int read = 0;
+    window.BeforeEachFile([&] {
+        if (++read == 4)
             throw std::bad_alloc();
-    };
+    });
     Add(window, paths);
 
     ASSERT_EQ(boxes_->Count(), 1u);
