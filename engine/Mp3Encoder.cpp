@@ -214,6 +214,7 @@ int CConversionTask::Encode() {
             return 0;
         }
         writeOutput(produced);
+        state.NoteWorkerProgress(uint64_t{n} + produced);
         state.AddEncoded(*this, n);
         encodedSamples += n;
         if (last)

@@ -56,8 +56,10 @@ int InputDrain(sox_effect_t* effect, sox_sample_t* out, size_t* count) {
         if (ring.Available(0) >= want || !context.job->Decoding()) {
             const uint32_t n = ring.Read(out, want, 0);
             *count = n;
-            if (n > 0)
+            if (n > 0) {
+                context.state->NoteWorkerProgress(n);
                 return SOX_SUCCESS;
+            }
             flow->inputEnded = true;
             return SOX_EOF;
         }
@@ -82,6 +84,7 @@ int OutputFlow(sox_effect_t*, const sox_sample_t* in, sox_sample_t*, size_t* inC
             if (ring.Write(in, static_cast<uint32_t>(count)) < count)
                 return SOX_EOF;
             *outCount = 0; // nothing goes further down; all of the input was taken
+            context.state->NoteWorkerProgress(count);
             return SOX_SUCCESS;
         }
         platform::SleepMs(1);

@@ -2,6 +2,7 @@
 
 #include "engine/EngineGlobals.h"
 #include "engine/Progress.h"
+#include "engine/WorkerWatch.h"
 #include "platform/Files.h"
 #include "platform/Ticks.h"
 #include "task/DirectoryTree.h"
@@ -48,17 +49,6 @@ void PrepareRing(std::shared_ptr<engine::SampleRing>& ring) {
         ring->Reset();
     else
         ring = std::make_shared<engine::SampleRing>(engine::kRingSamples);
-}
-
-// Waits for the effects thread (when the job started one), then the encoder
-// thread. False when one of them outlived its wait.
-bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job, uint32_t waitMs) {
-    std::shared_ptr<WorkerThread> effects = state.effectsThread.load(std::memory_order_acquire);
-    const bool effectsEnded = !job.needsEffects || !effects || effects->Wait(waitMs);
-    // Read only now: the effects thread is the one that starts the encoder.
-    std::shared_ptr<WorkerThread> encoder = state.encoderThread.load(std::memory_order_acquire);
-    const bool encoderEnded = !encoder || encoder->Wait(waitMs);
-    return effectsEnded && encoderEnded;
 }
 
 // A destination that no encoder took over (the job ended before one began)
@@ -126,7 +116,7 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             if (job.Run() == 0)
                 state.Stop();
 
-            if (!WaitForJobWorkers(state, job, options.workerWaitMs)) {
+            if (!engine::WaitForJobWorkers(state, job, options.workerWaitMs)) {
                 // Its file is unfinished: not a converted file, and the end of the task.
                 state.Stop();
             } else {
