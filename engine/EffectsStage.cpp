@@ -64,7 +64,8 @@ int CConversionTask::Process() {
         if (!chain.Flow(context) && state.Running())
             throw std::runtime_error("the effects chain ended before its input");
     } catch (...) {
-        StopWithError(state, "An error occurred while processing audio data");
+        StopWithError(state, "An error occurred while processing audio data", sourcePath,
+                      CurrentExceptionText());
         processing.store(0, std::memory_order_release);
         return 0;
     }

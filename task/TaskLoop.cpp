@@ -1,6 +1,7 @@
 #include "task/TaskLoop.h"
 
 #include "engine/EngineGlobals.h"
+#include "engine/PipelineContext.h"
 #include "engine/Progress.h"
 #include "engine/WorkerWatch.h"
 #include "platform/Files.h"
@@ -84,8 +85,10 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
 
         CConversionTask job = state.tasks[static_cast<size_t>(index)];
         const std::string folder = FolderOfPath(job.destPath);
-        if (!platform::FolderExists(folder) && !CreateDirectoryTree(folder)) {
+        int folderError = 0;
+        if (!platform::FolderExists(folder) && !CreateDirectoryTree(folder, &folderError)) {
             PostLog(state, FormatText(kFolderErrorFormat, folder.c_str()), LOG_ERROR);
+            engine::PostErrorReason(state, folder, platform::ErrorText(folderError));
             state.Stop();
             break;
         }

@@ -164,10 +164,12 @@ TEST(ConvertAll, FolderThatCannotBeCreatedEndsTheTask) {
     ASSERT_EQ(h.Build({a, b}, dir / "file/sub/"), 2u);
     h.Run();
 
-    ASSERT_EQ(h.log.size(), 2u) << "no status line for the job";
+    ASSERT_EQ(h.log.size(), 3u) << "no status line for the job";
     EXPECT_EQ(h.log[0].text, kSeparator);
     EXPECT_EQ(h.log[1].text, "Fail to create folder " + dir / "file/sub" + " !");
     EXPECT_EQ(h.log[1].level, LOG_ERROR);
+    EXPECT_EQ(h.log[2].text, dir / "file/sub" + ": Not a directory") << "and why";
+    EXPECT_EQ(h.log[2].level, LOG_ERROR);
     EXPECT_EQ(h.finishedCount, 0);
     EXPECT_FALSE(h.state->Running());
     const auto kept = fx::ReadBytes(dir / "file");
@@ -184,12 +186,14 @@ TEST(ConvertAll, FailedJobEndsTheTaskWithoutTotals) {
     h.Run();
 
     const auto texts = h.Texts();
-    ASSERT_EQ(h.log.size(), 6u) << ::testing::PrintToString(texts);
+    ASSERT_EQ(h.log.size(), 7u) << ::testing::PrintToString(texts);
     EXPECT_EQ(texts[1], task::kStartJobText);
-    EXPECT_EQ(texts[4].rfind("File Error: ", 0), 0u) << texts[4]; // the engine's own line
+    EXPECT_EQ(texts[4], "File Error: No such file or directory"); // the engine's own line
+    EXPECT_EQ(texts[5], a + ": No such file or directory");       // and why, for which file
     EXPECT_EQ(h.log[4].level, LOG_ERROR);
-    EXPECT_EQ(texts[5], task::kStatusErrorText);
     EXPECT_EQ(h.log[5].level, LOG_ERROR);
+    EXPECT_EQ(texts[6], task::kStatusErrorText);
+    EXPECT_EQ(h.log[6].level, LOG_ERROR);
     EXPECT_EQ(h.Count(task::kStartJobText), 1) << "no further job runs";
     EXPECT_EQ(h.finishedCount, 0);
     EXPECT_FALSE(platform::FileExists(dir / "out/b.mp3"));
@@ -222,6 +226,16 @@ TEST(ConvertAll, CancelFinishesOffTheCurrentFileAndRunsNoOther) {
     ASSERT_TRUE(mp3.ok) << mp3.error;
     EXPECT_GT(mp3.frames, 0u);
     EXPECT_LT(mp3.frames, 40u * 44100);
+
+    // The log names the file left behind and what it holds.
+    ASSERT_GE(h.log.size(), 2u);
+    const auto& left = h.log[h.log.size() - 2];
+    const std::string head = "The file " + dir / "out/long.mp3" + " is incomplete: it holds ";
+    ASSERT_EQ(left.text.rfind(head, 0), 0u) << left.text;
+    EXPECT_EQ(left.level, LOG_INFO);
+    const double seconds = std::stod(left.text.substr(head.size()));
+    EXPECT_NEAR(seconds, static_cast<double>(mp3.frames) / 44100, 0.1);
+    EXPECT_EQ(left.text.substr(left.text.size() - 18), " seconds of audio.");
 }
 
 // A pause of more than the stall limit right at the end of a file: decoding
