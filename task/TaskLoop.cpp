@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Ticks.h"
 #include "task/DirectoryTree.h"
+#include "task/TagStep.h"
 #include "task/TaskMessages.h"
 #include "task/TaskTexts.h"
 #include "task/UniqueName.h"
@@ -129,11 +130,13 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             DiscardUnusedDestination(job);
         }
 
+        // The tag step, part of the job's time; a tag that cannot be carried never fails the job.
+        const bool tagsComplete = !state.Running() || !options.copyTags || CopyJobTags(state, job);
         if (state.Running()) {
             const float elapsed = SecondsSince(jobStart);
             const float speed = state.fileSeconds.load(std::memory_order_acquire) / elapsed;
             PostLog(state, FormatText(kJobTimeFormat, elapsed, speed), LOG_INFO);
-            PostLog(state, kStatusOkText, LOG_INFO);
+            PostLog(state, tagsComplete ? kStatusOkText : kStatusTagsIncompleteText, LOG_INFO);
         } else {
             PostLog(state, kStatusErrorText, LOG_ERROR);
         }

@@ -13,6 +13,8 @@ struct TaskOptions {
     // Once a job's decoding has ended, its workers are waited for while they
     // are paused or make progress; this long without either gives them up.
     uint32_t workerWaitMs = 10000;
+    // Carry each source's tags and pictures into its finished MP3.
+    bool copyTags = true;
 };
 
 // The task loop, on the conversion task thread: runs state->tasks one after

@@ -118,7 +118,7 @@ TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
 
     // Each line: "%03d " number, the local time, the text; numbered from 1.
     const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 15u) << r.out;
+    ASSERT_EQ(lines.size(), 17u) << r.out;
     std::vector<std::string> texts;
     for (size_t i = 0; i < lines.size(); ++i) {
         int number = 0, hour = -1, minute = -1, second = -1, text = -1;
@@ -141,12 +141,13 @@ TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
     EXPECT_EQ(texts[1], "Start a new converting task.");
     EXPECT_EQ(texts[2], "Source:  " + a + ".");
     EXPECT_EQ(texts[3], "Destination: " + music + "/a.mp3.");
-    EXPECT_EQ(texts[5], "Converting status: OK.");
-    EXPECT_EQ(texts[9], "Destination: " + music + "/six.mp3.");
-    EXPECT_EQ(texts[11], "Converting status: OK.");
-    EXPECT_EQ(texts[12], std::string(99, '-'));
-    EXPECT_EQ(texts[13].rfind("Total time elapsed ", 0), 0u);
-    EXPECT_EQ(texts[14], "Finished converting, all done");
+    EXPECT_EQ(texts[4], "Copied 1 tag field and 0 pictures.") << "the fixture's ENCODER";
+    EXPECT_EQ(texts[6], "Converting status: OK.");
+    EXPECT_EQ(texts[10], "Destination: " + music + "/six.mp3.");
+    EXPECT_EQ(texts[13], "Converting status: OK.");
+    EXPECT_EQ(texts[14], std::string(99, '-'));
+    EXPECT_EQ(texts[15].rfind("Total time elapsed ", 0), 0u);
+    EXPECT_EQ(texts[16], "Finished converting, all done");
 
     ExpectMp3(music + "/a.mp3", 44100, 2, 128, 1.0);
     ExpectMp3(music + "/six.mp3", 44100, 2, 128, 1.0); // six channels become stereo

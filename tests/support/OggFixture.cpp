@@ -19,7 +19,8 @@ bool WritePage(std::FILE* out, const ogg_page& page) {
 }
 
 bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, float quality,
-               int serial, const SampleSource& fill) {
+               int serial, const SampleSource& fill,
+               const std::vector<std::string>& extraComments) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, static_cast<long>(rate), quality) != 0) {
@@ -29,6 +30,8 @@ bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, flo
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_comment_add_tag(&vc, "ENCODER", "tavora-tests");
+    for (const std::string& entry : extraComments)
+        vorbis_comment_add(&vc, entry.c_str());
     vorbis_dsp_state vd;
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);
@@ -100,11 +103,12 @@ SampleSource ToneOf(const OggSpec& spec) {
 } // namespace
 
 bool WriteOggFrom(const std::string& path, uint32_t rate, int channels, uint64_t frames,
-                  float quality, const SampleSource& fill) {
+                  float quality, const SampleSource& fill,
+                  const std::vector<std::string>& comments) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         return false;
-    const bool ok = WriteLink(out, rate, channels, frames, quality, 1000, fill);
+    const bool ok = WriteLink(out, rate, channels, frames, quality, 1000, fill, comments);
     return (std::fclose(out) == 0) && ok;
 }
 
@@ -120,7 +124,7 @@ bool WriteChainedOgg(const std::string& path, const std::vector<OggSpec>& links)
     int serial = 1000;
     for (const auto& link : links)
         ok = ok && WriteLink(out, link.rate, link.channels, FramesOf(link), link.quality, serial++,
-                             ToneOf(link));
+                             ToneOf(link), link.comments);
     ok = (std::fclose(out) == 0) && ok;
     return ok;
 }
