@@ -293,6 +293,7 @@ void CConvProg::OnPauseOrOpenDir() {
 
 void CConvProg::OnCancel() {
     if (!state_->Running()) {
+        EndDesktopProgress();
         EndDialog(0);
         return;
     }
