@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace tavora;
@@ -46,13 +47,7 @@ constexpr double kLongSeconds = 40.0;
 
 class ConvProgTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        sources_ = std::make_unique<fx::TempFolder>();
-        ASSERT_TRUE(fx::WriteOgg(*sources_ / "one.ogg", {44100, 2, 2.0, 440.0}));
-        ASSERT_TRUE(fx::WriteOgg(*sources_ / "two.ogg", {22050, 1, 1.0, 660.0}));
-        ASSERT_TRUE(fx::WriteOgg(*sources_ / "three.ogg", {48000, 2, 1.5, 880.0}));
-        ASSERT_TRUE(fx::WriteOgg(*sources_ / "long.ogg", {44100, 2, kLongSeconds, 500.0}));
-    }
+    static void SetUpTestSuite() { sources_ = std::make_unique<fx::TempFolder>(); }
     static void TearDownTestSuite() { sources_.reset(); }
 
     void SetUp() override {
@@ -66,7 +61,30 @@ protected:
     }
     void TearDown() override { CConvProg::SetFolderOpener(nullptr); }
 
-    static std::string Source(const std::string& name) { return *sources_ / name; }
+    // The named source. They are written once into the build tree and shared by the
+    // test processes (written aside, then renamed into place).
+    static std::string Source(const std::string& name) {
+        static const std::map<std::string, fx::OggSpec> specs = {
+            {"one.ogg", {44100, 2, 2.0, 440.0}},
+            {"two.ogg", {22050, 1, 1.0, 660.0}},
+            {"three.ogg", {48000, 2, 1.5, 880.0}},
+            {"long.ogg", {44100, 2, kLongSeconds, 500.0}},
+        };
+        const auto it = specs.find(name);
+        if (it == specs.end())
+            return *sources_ / name;
+        const std::filesystem::path folder = TAVORA_FIXTURE_DIR;
+        const std::filesystem::path path = folder / name;
+        if (!std::filesystem::exists(path)) {
+            std::filesystem::create_directories(folder);
+            const std::string aside = *sources_ / name;
+            EXPECT_TRUE(fx::WriteOgg(aside, it->second)) << aside;
+            std::filesystem::copy_file(aside, path.string() + ".part",
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::rename(path.string() + ".part", path);
+        }
+        return path.string();
+    }
     std::string Output(const std::string& name) const { return out_ / ("mp3/" + name); }
 
     static TaskOptions Fast() {
@@ -111,6 +129,14 @@ protected:
     static int Bar(const CConvProg& w, int id) { return w.ItemAs<QProgressBar>(id)->value(); }
     static double Percent(const CConvProg& w, int id) {
         return Text(w, id).chopped(1).trimmed().toDouble();
+    }
+    // The current job's part done, from the counters (the labels follow them in steps).
+    static double Done(const CConvProg& w) {
+        const auto& state = *w.State();
+        const size_t index = static_cast<size_t>(state.currentIndex.load());
+        if (index >= state.tasks.size())
+            return 100.0;
+        return engine::CurrentPercent(state, state.tasks[index].totalSamples);
     }
     static void Click(CConvProg& w, int id) { w.ItemAs<QAbstractButton>(id)->click(); }
 
@@ -235,7 +261,7 @@ TEST_F(ConvProgTest, RunsEveryJobToTheFinishAndShowsTheFinishedState) {
 TEST_F(ConvProgTest, AFailedJobStopsTheTaskWithAnErrorLineInTheErrorColour) {
     ScopedMessageResponder boxes;
     fx::ScopedDesktop desktop;
-    const std::string doomed = Source("doomed.ogg");
+    const std::string doomed = *sources_ / "doomed.ogg";
     ASSERT_TRUE(fx::WriteOgg(doomed, {44100, 2, 1.0}));
     fx::ProbedFiles files({doomed, Source("one.ogg")});
     CConvProg w(nullptr, Fast());
@@ -284,7 +310,7 @@ TEST_F(ConvProgTest, PauseFreezesTheOutputAndResumeFinishesIt) {
     RunModal(*w, [&] {
         switch (phase) {
         case Running:
-            if (Percent(*w, IDC_DONE_CURRENT) >= 5.0) {
+            if (Done(*w) > 0.0) {
                 Click(*w, IDC_PAUSE);
                 EXPECT_EQ(Text(*w, IDC_PAUSE), "Resume");
                 EXPECT_TRUE(w->State()->Paused());
@@ -335,7 +361,7 @@ TEST_F(ConvProgTest, DISABLED_ATwelveSecondPauseNearTheEndOfAFileStillEndsOk) {
     RunModal(
         *w,
         [&] {
-            if (!paused && Percent(*w, IDC_DONE_CURRENT) >= 85.0) {
+            if (!paused && Done(*w) >= 85.0) {
                 paused = true;
                 Click(*w, IDC_PAUSE);
                 clock.start();
@@ -365,17 +391,18 @@ TEST_F(ConvProgTest, CancelAnsweredNoGoesOnAndYesClosesWithinItsBound) {
     auto w = Window({"long.ogg", "one.ogg"});
     QStringList titles;
     QObject::connect(w.get(), &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
-    double percentAtNo = -1;
+    double doneAtNo = -1;
     qint64 cancelMs = -1;
     RunModal(*w, [&] {
-        const double percent = Percent(*w, IDC_DONE_CURRENT);
-        if (percentAtNo < 0 && percent >= 5.0) {
+        const double done = Done(*w);
+        if (doneAtNo < 0 && done > 0.0) {
             Click(*w, IDC_CANCEL);
-            percentAtNo = percent;
+            doneAtNo = done;
             EXPECT_TRUE(w->State()->Running());
             EXPECT_FALSE(w->State()->Paused()) << "paused only while the question was open";
             EXPECT_TRUE(w->isVisible());
-        } else if (percentAtNo >= 0 && cancelMs < 0 && percent >= percentAtNo + 10.0) {
+        } else if (doneAtNo >= 0 && cancelMs < 0 && done > doneAtNo) { // it went on
+            EXPECT_EQ(w->State()->currentIndex.load(), 0);
             QElapsedTimer clock;
             clock.start();
             Click(*w, IDC_CANCEL);
@@ -447,7 +474,7 @@ TEST_F(ConvProgTest, TheTitleBarCloseActsAsCancel) {
     auto w = Window({"long.ogg"});
     bool asked = false, finished = false;
     RunModal(*w, [&] {
-        if (!asked && Percent(*w, IDC_DONE_CURRENT) >= 2.0) {
+        if (!asked && Done(*w) > 0.0) {
             asked = true;
             EXPECT_FALSE(w->close()) << "answered No: stays open";
             EXPECT_EQ(boxes->Count(), 1u);
