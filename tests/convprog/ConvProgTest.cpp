@@ -310,7 +310,7 @@ TEST_F(ConvProgTest, PauseFreezesTheOutputAndResumeFinishesIt) {
     RunModal(*w, [&] {
         switch (phase) {
         case Running:
-            if (Done(*w) > 0.0) {
+            if (Done(*w) >= 20.0) { // some of the file is on disk
                 Click(*w, IDC_PAUSE);
                 EXPECT_EQ(Text(*w, IDC_PAUSE), "Resume");
                 EXPECT_TRUE(w->State()->Paused());
