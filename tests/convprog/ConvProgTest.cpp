@@ -506,17 +506,19 @@ TEST_F(ConvProgTest, ProgressLimitsAt100AndUpdatesTimesOnEveryTenthMessage) {
             platform::Message(engine::WM_CONV_PROGRESS, 0, 0,
                               std::make_unique<engine::ProgressPayload>(current, overall)));
     };
-    const uint32_t now = platform::TickCount();
-    state.fileStartTick = now - 5000;
-    state.taskStartTick = now - 10000;
-    state.fileSeconds = 20.0f;
-    state.overallSeconds = 20.0f;
-
+    // The job has only just begun, so no time changes whichever message this is.
+    state.fileStartTick = platform::TickCount();
     send(150.0f, 250.0f); // estimates that were exceeded
     EXPECT_EQ(Text(w, IDC_DONE_CURRENT), "100.00%");
     EXPECT_EQ(Text(w, IDC_DONE_OVERALL), "100.00%");
     EXPECT_EQ(Bar(w, IDC_BAR_CURRENT), 100);
     EXPECT_EQ(Bar(w, IDC_BAR_OVERALL), 100);
+
+    const uint32_t now = platform::TickCount();
+    state.fileStartTick = now - 5000;
+    state.taskStartTick = now - 10000;
+    state.fileSeconds = 20.0f;
+    state.overallSeconds = 20.0f;
 
     // Times and speeds wait for the tenth message.
     while (CConvProg::ProgressUpdateCount() % 10 != 9)
