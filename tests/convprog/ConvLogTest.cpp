@@ -1,8 +1,8 @@
 // The conversion log on its own: numbering, time stamps, colours, fitting.
 #include "task/gui/ConvLog.h"
+#include "controls/PaletteColours.h"
 #include "engine/Progress.h"
 #include "task/LogLineFormat.h"
-#include "task/gui/LogColours.h"
 #include "tests/convprog/ConvProgSupport.h"
 
 #include <QHeaderView>
@@ -114,8 +114,8 @@ TEST(ConvLog, DarkPaletteGivesDarkBandsOfTheSameHueAndReadableText) {
     EXPECT_NEAR(odd.hslHueF(), QColor(243, 245, 252).hslHueF(), 0.02);
     for (int row = 0; row < 2; ++row) {
         const QColor text = Colour(log, row, Qt::ForegroundRole);
-        EXPECT_GE(task::ContrastRatio(text, even), 4.5) << row;
-        EXPECT_GE(task::ContrastRatio(text, odd), 4.5) << row;
+        EXPECT_GE(controls::ContrastRatio(text, even), 4.5) << row;
+        EXPECT_GE(controls::ContrastRatio(text, odd), 4.5) << row;
     }
     // Still blue and still red.
     EXPECT_NEAR(Colour(log, 0, Qt::ForegroundRole).hslHueF(), QColor(0, 0, 255).hslHueF(), 0.02);
