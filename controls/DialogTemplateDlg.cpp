@@ -43,8 +43,14 @@ bool CTemplateDlg::Create() {
 }
 
 int CTemplateDlg::DoModal() {
+    // Modality only takes effect when a window is shown, and the initialisation may
+    // already show it (restoring a placement does): make it modal before then.
+    const bool wasModal = testAttribute(Qt::WA_ShowModal);
+    setAttribute(Qt::WA_ShowModal, true);
     InitDialog();
-    return exec();
+    const int result = exec();
+    setAttribute(Qt::WA_ShowModal, wasModal);
+    return result;
 }
 
 void CTemplateDlg::EndDialog(int result) {

@@ -30,7 +30,8 @@ public:
     bool InitDialog();
     // Modeless: initialises, and shows the window when the template is visible.
     bool Create();
-    // Modal: initialises and runs the dialog; returns the EndDialog result.
+    // Modal: initialises and runs the dialog; returns the EndDialog result. The window
+    // is modal even when its initialisation already shows it.
     int DoModal();
     // Ends a modal run with result, or hides a modeless dialog.
     void EndDialog(int result);

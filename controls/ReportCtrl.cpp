@@ -1,5 +1,6 @@
 #include "controls/ReportCtrl.h"
 
+#include "controls/PaletteColours.h"
 #include "controls/ProcessFlags.h"
 #include "controls/ReportEditor.h"
 #include "controls/ReportGuiCaller.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QThread>
+#include <QToolTip>
 
 #include <algorithm>
 #include <charconv>
@@ -77,6 +79,7 @@ CReportCtrl::CReportCtrl(QWidget* parent) : QTreeView(parent) {
     header_->setResizeContentsPrecision(-1);
 
     guiCaller_ = std::make_unique<ReportGuiCaller>(this);
+    model_->SetDarkPalette(IsDarkPalette(palette()));
 
     connect(model_, &QAbstractItemModel::columnsInserted, this,
             [this](const QModelIndex&, int first, int last) { OnColumnsInserted(first, last); });
@@ -503,6 +506,8 @@ bool CReportCtrl::event(QEvent* event) {
             event->accept();
             return true;
         }
+    } else if (event->type() == QEvent::PaletteChange) {
+        model_->SetDarkPalette(IsDarkPalette(palette()));
     } else if (event->type() == QEvent::KeyPress) {
         if (HandleKey(static_cast<QKeyEvent*>(event), false)) {
             event->accept();
@@ -510,6 +515,44 @@ bool CReportCtrl::event(QEvent* event) {
         }
     }
     return QTreeView::event(event);
+}
+
+bool CReportCtrl::CellTextCutOff(int row, int column) const {
+    if (OffGuiThread())
+        return OnGuiThread([&] { return CellTextCutOff(row, column); });
+    if (!model_->ValidCell(row, column))
+        return false;
+    const QModelIndex index = model_->index(row, column);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    if (option.rect.isEmpty())
+        return false;
+    // The room the delegate leaves for the text: the cell less its margins
+    // and the image.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    int room = option.rect.width() - 2 * margin;
+    if (model_->Image(row, column) >= 0 && smallImages_)
+        room -= smallImages_->IconSize().width() + 2 * margin;
+    const QString text = QString::fromStdString(model_->Text(row, column));
+    return !text.isEmpty() && option.fontMetrics.horizontalAdvance(text) > room;
+}
+
+bool CReportCtrl::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && (extendedStyle_ & LVS_EX_INFOTIP)) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && CellTextCutOff(index.row(), index.column()) && !IsCellEditing()) {
+            QToolTip::showText(help->globalPos(),
+                               QString::fromStdString(model_->Text(index.row(), index.column())),
+                               viewport(), visualRect(index));
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void CReportCtrl::resizeEvent(QResizeEvent* event) {

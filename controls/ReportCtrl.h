@@ -51,6 +51,7 @@ public:
     // Receives WM_REPORT_SORTED (posted) and WM_REPORT_EDITED (sent).
     void SetNotifyWindow(platform::TargetRef target);
     void EnableEmptyHints(bool enable);
+    bool EmptyHintsEnabled() const { return showHints_; }
     // The extended style becomes style | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES.
     // Check boxes and header drag-and-drop take effect; the other bits are kept.
     void ApplyExtendedStyle(uint32_t style);
@@ -156,6 +157,9 @@ public:
     // The editor widget; null until the first edit.
     CReportEditor* Editor() const;
 
+    // Whether the cell's text is cut off in its column (elided or clipped).
+    bool CellTextCutOff(int row, int column) const;
+
     // The empty-list hint shown at the given tick count (changes every 6 s).
     static std::string EmptyHintText(uint32_t ticks);
 
@@ -169,6 +173,8 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    // With LVS_EX_INFOTIP, a cell whose text does not fit shows it as its tooltip.
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

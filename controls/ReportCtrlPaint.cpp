@@ -1,6 +1,7 @@
 // Colours, row bands and the hints of the empty list.
 #include "controls/ReportCtrl.h"
 
+#include "controls/PaletteColours.h"
 #include "controls/ReportModel.h"
 #include "controls/ReportRowReader.h"
 #include "platform/Ticks.h"
@@ -170,9 +171,15 @@ void CReportCtrl::DrawEmptyHint() {
 
     QPainter painter(viewport());
     painter.setFont(font);
-    painter.setPen(QColor(kHintTextColour));
+    QColor text(kHintTextColour);
+    QColor back(Qt::white);
+    if (IsDarkPalette(palette())) {
+        back = DarkCounterpart(back);
+        text = ReadableOn(text, back);
+    }
+    painter.setPen(text);
     painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.setBackground(Qt::white);
+    painter.setBackground(back);
     painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, hint);
 }
 

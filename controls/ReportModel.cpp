@@ -1,5 +1,6 @@
 #include "controls/ReportModel.h"
 
+#include "controls/PaletteColours.h"
 #include "controls/ReportImageList.h"
 
 #include <QColor>
@@ -51,11 +52,11 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::ForegroundRole:
         if (row.record && column < row.record->textColours.size())
-            return ToQColor(row.record->textColours[column]);
+            return ShownTextColour(index.row(), index.column());
         return {};
     case Qt::BackgroundRole:
         if (row.record && column < row.record->backColours.size())
-            return ToQColor(row.record->backColours[column]);
+            return ShownBackColour(index.row(), index.column());
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(AlignmentOf(columns_[column].format));
@@ -66,6 +67,33 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+void ReportModel::SetDarkPalette(bool dark) {
+    if (dark == darkPalette_)
+        return;
+    darkPalette_ = dark;
+    if (!rows_.empty() && !columns_.empty())
+        emit dataChanged(index(0, 0), index(RowCount() - 1, ColumnCount() - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole});
+}
+
+QColor ReportModel::ShownBackColour(int row, int column) const {
+    const RowRecord* record = Record(row);
+    if (!record || column < 0 || column >= static_cast<int>(record->backColours.size()))
+        return {};
+    const QColor stored = ToQColor(record->backColours[static_cast<size_t>(column)]);
+    return darkPalette_ && stored.lightnessF() >= 0.5 ? DarkCounterpart(stored) : stored;
+}
+
+QColor ReportModel::ShownTextColour(int row, int column) const {
+    const RowRecord* record = Record(row);
+    if (!record || column < 0 || column >= static_cast<int>(record->textColours.size()))
+        return {};
+    const QColor stored = ToQColor(record->textColours[static_cast<size_t>(column)]);
+    if (!darkPalette_)
+        return stored;
+    return ReadableOn(stored, ShownBackColour(row, column));
 }
 
 bool ReportModel::setData(const QModelIndex& index, const QVariant& value, int role) {

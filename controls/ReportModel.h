@@ -80,6 +80,13 @@ public:
 
     void SetImageList(std::shared_ptr<ReportImageList> images);
     void SetCheckBoxes(bool enabled);
+    // On a dark palette the stored colours are shown through their dark
+    // counterparts (PaletteColours.h); the stored values do not change.
+    void SetDarkPalette(bool dark);
+    bool DarkPalette() const { return darkPalette_; }
+    // The colours a cell is painted with.
+    QColor ShownBackColour(int row, int column) const;
+    QColor ShownTextColour(int row, int column) const;
     bool CheckBoxes() const { return checkBoxes_; }
 
 signals:
@@ -91,6 +98,7 @@ private:
     std::vector<ReportColumn> columns_;
     std::shared_ptr<ReportImageList> images_;
     bool checkBoxes_ = false;
+    bool darkPalette_ = false;
 };
 
 } // namespace tavora::controls

@@ -13,6 +13,7 @@ CConversionTask& CConversionTask::operator=(const CConversionTask& other) {
     sourceType = other.sourceType;
     sourceRate = other.sourceRate;
     sourceChannels = other.sourceChannels;
+    sourceSamples = other.sourceSamples;
     destPath = other.destPath;
     targetType = other.targetType;
     targetRate = other.targetRate;
@@ -25,6 +26,7 @@ CConversionTask& CConversionTask::operator=(const CConversionTask& other) {
     processing.store(other.processing.load(std::memory_order_acquire), std::memory_order_release);
     encoderInput = other.encoderInput;
     planeBuffer = other.planeBuffer;
+    destFile = other.destFile;
     return *this;
 }
 

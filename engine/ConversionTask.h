@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/RingBuffer.h"
+#include "platform/FileHandle.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tavora::engine {
@@ -17,6 +19,8 @@ public:
     int32_t sourceType = -1;
     uint32_t sourceRate = UINT32_MAX;
     uint32_t sourceChannels = UINT32_MAX;
+    // Interleaved samples of the whole source as probed; 0 when not known.
+    uint64_t sourceSamples = 0;
     std::string destPath;
     int32_t targetType = -1;
     uint32_t targetRate = UINT32_MAX;
@@ -29,6 +33,10 @@ public:
     std::atomic<int32_t> processing{0};
     SampleRing* encoderInput = nullptr; // not owned
     float* planeBuffer = nullptr;       // the decoding stage's scratch, owned by it while it runs
+    // The destination, created exclusively when the job was given its name.
+    // The encoding stage takes the handle over and writes into it; without
+    // one it creates destPath exclusively itself. Copies share the handle.
+    std::shared_ptr<platform::FileHandle> destFile;
 
     CConversionTask() = default;
     CConversionTask(const CConversionTask& other);

@@ -52,7 +52,14 @@ namespace {
 // The destination file; closing reports whether everything reached the disk.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path) : file_(std::fopen(path.c_str(), "w+b")) {}
+    // Takes the descriptor over; it is written through a buffered stream.
+    explicit OutputFile(platform::FileHandle handle) {
+        if (!handle.IsOpen())
+            return;
+        file_ = ::fdopen(handle.Get(), "wb");
+        if (file_)
+            handle.Release();
+    }
     ~OutputFile() { Close(); }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -70,8 +77,18 @@ public:
     }
 
 private:
-    std::FILE* file_;
+    std::FILE* file_ = nullptr;
 };
+
+// The destination's handle: the one created for the job when there is one,
+// otherwise destPath created here, never over an existing file. 0 or an errno value.
+int TakeDestination(CConversionTask& job, platform::FileHandle& handle) {
+    if (job.destFile && job.destFile->IsOpen()) {
+        handle = std::move(*job.destFile);
+        return 0;
+    }
+    return platform::CreateFileExclusive(job.destPath, handle);
+}
 
 void ReportProgress(ConversionState& state, const CConversionTask& job, bool synchronous) {
     PostProgress(state, CurrentPercent(state, job.totalSamples), OverallPercent(state),
@@ -107,8 +124,10 @@ int CConversionTask::Encode() {
     const BeConfig config =
         MakeEncoderConfig(*this, settings.BitrateKbps(), settings.encoderQuality);
 
-    OutputFile file(destPath);
-    if (!file.IsOpen()) {
+    platform::FileHandle handle;
+    const int createError = TakeDestination(*this, handle);
+    OutputFile file(std::move(handle));
+    if (createError != 0 || !file.IsOpen()) {
         StopWithError(state, FormatText("Error creating file %s", destPath.c_str()));
         return 0;
     }
@@ -145,6 +164,7 @@ int CConversionTask::Encode() {
     };
 
     bool last = false;
+    uint64_t encodedSamples = 0;
     uint32_t lastReport = platform::TickCount();
     while (state.Running()) {
         if (state.Paused()) {
@@ -195,9 +215,13 @@ int CConversionTask::Encode() {
         }
         writeOutput(produced);
         state.AddEncoded(*this, n);
+        encodedSamples += n;
         if (last)
             break;
     }
+    // Frames of silence from the flush would make a file that looks whole.
+    if (state.Running() && encodedSamples == 0)
+        StopWithError(state, FormatText("The MP3 file %s holds no audio", destPath.c_str()));
 
     // Also after a stop: the file written so far is flushed, closed and tagged.
     uint32_t produced = 0;

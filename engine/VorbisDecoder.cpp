@@ -40,6 +40,11 @@ void FloatToInt32(const float* src, int32_t* dst, size_t count) {
     }
 }
 
+bool EndedEarly(uint64_t decodedFrames, uint64_t expectedFrames) {
+    return expectedFrames > kShortSourceMarginFrames &&
+           decodedFrames < expectedFrames - kShortSourceMarginFrames;
+}
+
 namespace {
 
 struct FileCloser {
@@ -135,6 +140,14 @@ int CConversionTask::Decode() {
     planeBuffer = planes.data();
     PlaneBufferGuard planeGuard{*this};
 
+    // What the file list probed; the stream as opened now when that is unknown.
+    uint64_t expectedFrames = ch ? sourceSamples / ch : 0;
+    if (expectedFrames == 0 && ov_seekable(vorbis.Get())) {
+        const ogg_int64_t total = ov_pcm_total(vorbis.Get(), -1);
+        expectedFrames = total > 0 ? static_cast<uint64_t>(total) : 0;
+    }
+    uint64_t decodedFrames = 0;
+
     const uint32_t chunk = ch * kDecodeChunkFrames;
     int result = 1;
     int checkedLink = 0;
@@ -151,8 +164,22 @@ int CConversionTask::Decode() {
             result = 0;
             break;
         }
-        if (n == 0)
+        if (n == 0) {
+            // A file that shrank, or a stream that stops before its stated
+            // length, would otherwise pass for a whole conversion.
+            if (EndedEarly(decodedFrames, expectedFrames)) {
+                const double rate = sourceRate ? static_cast<double>(sourceRate) : 1.0;
+                StopWithError(state, FormatText("The source ended early: %s gave %llu of its %llu "
+                                                "samples per channel (%.2f of %.2f seconds)",
+                                                sourcePath.c_str(),
+                                                static_cast<unsigned long long>(decodedFrames),
+                                                static_cast<unsigned long long>(expectedFrames),
+                                                static_cast<double>(decodedFrames) / rate,
+                                                static_cast<double>(expectedFrames) / rate));
+                result = 0;
+            }
             break;
+        }
         if (link != checkedLink) {
             if (mismatch(link)) {
                 result = 0;
@@ -165,6 +192,7 @@ int CConversionTask::Decode() {
             for (uint32_t k = 0; k < ch; ++k)
                 interleaved[i * ch + k] = FloatToInt32(pcm[k][i]) & kSampleMask;
         ring.Write(interleaved.data(), static_cast<uint32_t>(frames * ch));
+        decodedFrames += frames;
     }
     return result;
 }

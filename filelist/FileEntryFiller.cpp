@@ -145,9 +145,15 @@ ProbeOutcome ProbeFileEntry(FileRowSink& sink, int row, FileEntry& entry,
     } else if (entry.type == AUDIO_OGG_VORBIS) {
         switch (ProbeVorbis(fullPath, entry)) {
         case VorbisProbeResult::Ok:
-            totals.totalDuration += entry.duration;
-            if (entry.channels == 0 || entry.sampleRate == 0 || entry.totalSamples == 0)
+            if (entry.channels == 0 || entry.sampleRate == 0 || entry.totalSamples == 0) {
                 outcome.reason = UnusableReason::NoAudio;
+            } else if (!SourceRateUsable(entry.sampleRate)) {
+                // Its duration is as absurd as its rate, and stays out of the totals.
+                outcome.reason = UnusableReason::RateRefused;
+                outcome.rate = entry.sampleRate;
+                entry.duration = 0.0;
+            }
+            totals.totalDuration += entry.duration;
             break;
         case VorbisProbeResult::CannotOpen:
             outcome = {UnusableReason::CannotOpen, errno};

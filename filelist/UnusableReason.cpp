@@ -1,5 +1,6 @@
 #include "filelist/UnusableReason.h"
 
+#include "filelist/VorbisProbe.h"
 #include "platform/Files.h"
 
 namespace tavora::filelist {
@@ -22,6 +23,10 @@ std::string UnusableReasonText(const ProbeOutcome& outcome) {
         return "not an Ogg Vorbis stream";
     case UnusableReason::NoAudio:
         return "the stream holds no audio";
+    case UnusableReason::RateRefused:
+        return "its header states a sampling rate of " + std::to_string(outcome.rate) +
+               " Hz, outside " + std::to_string(kLowestSourceRate) + " to " +
+               std::to_string(kHighestSourceRate) + " Hz";
     }
     return "";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tavora::filelist {
@@ -15,11 +16,13 @@ enum class UnusableReason {
     NotOggType,  // a known type that is not converted (MP3)
     NotVorbis,   // libvorbisfile rejected the stream
     NoAudio,     // no channels, no rate or no samples
+    RateRefused, // a sampling rate that no source really has
 };
 
 struct ProbeOutcome {
     UnusableReason reason = UnusableReason::None;
-    int error = 0; // errno for CannotOpen
+    int error = 0;     // errno for CannotOpen
+    uint32_t rate = 0; // the stated rate for RateRefused
 
     bool Usable() const { return reason == UnusableReason::None; }
 };

@@ -14,9 +14,14 @@ bool CreateDirectoryTree(const std::string& path) {
     std::string buffer = path;
     const size_t end = path.size();
     size_t cut = end;
+    bool walkingBack = true;
     for (;;) {
         const int error = platform::CreateFolder(buffer);
         if (error == ENOENT) {
+            // On the way forward the parent exists by now: a folder that still
+            // cannot be created never will be (a pseudo file system like /proc).
+            if (!walkingBack)
+                return false;
             const size_t slash = cut == 0 ? std::string::npos : buffer.rfind('/', cut - 1);
             if (slash == std::string::npos || slash == 0)
                 return false; // nothing left to create beneath
@@ -27,6 +32,7 @@ bool CreateDirectoryTree(const std::string& path) {
         // EEXIST is also what a file of that name gives: only a folder will do.
         if (error != 0 && !(error == EEXIST && platform::FolderExists(buffer)))
             return false;
+        walkingBack = false;
         if (cut == end)
             return true;
         cut = path.find('/', cut + 1);
@@ -34,6 +40,13 @@ bool CreateDirectoryTree(const std::string& path) {
             cut = end;
         buffer = path.substr(0, cut);
     }
+}
+
+std::string FolderOfPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace tavora::task

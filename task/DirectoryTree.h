@@ -12,4 +12,8 @@ inline constexpr size_t kMaxTreePath = 4095;
 // created, when a file is in the way, or when path is longer than kMaxTreePath.
 bool CreateDirectoryTree(const std::string& path);
 
+// The folder of a file path, without its trailing "/": "/" for a file in the
+// root folder, empty when the path names no folder.
+std::string FolderOfPath(const std::string& path);
+
 } // namespace tavora::task

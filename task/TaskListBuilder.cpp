@@ -50,6 +50,7 @@ size_t BuildTaskList(engine::ConversionState& state, const TaskRowSource& rows, 
         job.sourceType = entry->type;
         job.sourceRate = entry->sampleRate;
         job.sourceChannels = entry->channels;
+        job.sourceSamples = entry->totalSamples;
         job.targetType = settings.outputFormat;
         if (job.targetType == AUDIO_MP3) {
             job.targetChannels = settings.ResolveOutputChannels(job.sourceChannels);

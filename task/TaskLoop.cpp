@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Ticks.h"
 #include "task/DirectoryTree.h"
+#include "task/TagStep.h"
 #include "task/TaskMessages.h"
 #include "task/TaskTexts.h"
 #include "task/UniqueName.h"
@@ -50,11 +51,6 @@ void PrepareRing(std::shared_ptr<engine::SampleRing>& ring) {
         ring = std::make_shared<engine::SampleRing>(engine::kRingSamples);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // Waits for the effects thread (when the job started one), then the encoder
 // thread. False when one of them outlived its wait.
 bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job, uint32_t waitMs) {
@@ -64,6 +60,16 @@ bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job, uint3
     std::shared_ptr<WorkerThread> encoder = state.encoderThread.load(std::memory_order_acquire);
     const bool encoderEnded = !encoder || encoder->Wait(waitMs);
     return effectsEnded && encoderEnded;
+}
+
+// A destination that no encoder took over (the job ended before one began)
+// is still empty: it goes, unless something else has replaced it meanwhile.
+void DiscardUnusedDestination(const CConversionTask& job) {
+    if (!job.destFile || !job.destFile->IsOpen())
+        return;
+    if (job.destFile->Is(job.destPath))
+        platform::DeleteFileAt(job.destPath);
+    job.destFile->Close();
 }
 
 } // namespace
@@ -88,14 +94,19 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
         PostTitle(state, FormatText(kTitleFormat, index + 1, jobCount));
 
         CConversionTask job = state.tasks[static_cast<size_t>(index)];
-        const std::string folder = FolderOf(job.destPath);
+        const std::string folder = FolderOfPath(job.destPath);
         if (!platform::FolderExists(folder) && !CreateDirectoryTree(folder)) {
             PostLog(state, FormatText(kFolderErrorFormat, folder.c_str()), LOG_ERROR);
             state.Stop();
             break;
         }
-        if (platform::FileExists(job.destPath))
-            job.destPath = MakeUniqueName(job.destPath);
+        // Created here, exclusively, so that no other writer can take the
+        // name between this job's look and its encoder's open.
+        CreatedDestination destination = CreateUniqueDestination(job.destPath);
+        job.destPath = destination.path;
+        if (destination.file.IsOpen())
+            job.destFile = std::make_shared<platform::FileHandle>(std::move(destination.file));
+        // Otherwise the encoder tries once more and reports why it cannot.
 
         PostPaths(state, job);
         PostLog(state, kStartJobText, LOG_INFO);
@@ -119,14 +130,20 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             if (!WaitForJobWorkers(state, job, options.workerWaitMs)) {
                 // Its file is unfinished: not a converted file, and the end of the task.
                 state.Stop();
+            } else {
+                DiscardUnusedDestination(job);
             }
+        } else {
+            DiscardUnusedDestination(job);
         }
 
+        // The tag step, part of the job's time; a tag that cannot be carried never fails the job.
+        const bool tagsComplete = !state.Running() || !options.copyTags || CopyJobTags(state, job);
         if (state.Running()) {
             const float elapsed = SecondsSince(jobStart);
             const float speed = state.fileSeconds.load(std::memory_order_acquire) / elapsed;
             PostLog(state, FormatText(kJobTimeFormat, elapsed, speed), LOG_INFO);
-            PostLog(state, kStatusOkText, LOG_INFO);
+            PostLog(state, tagsComplete ? kStatusOkText : kStatusTagsIncompleteText, LOG_INFO);
         } else {
             PostLog(state, kStatusErrorText, LOG_ERROR);
         }

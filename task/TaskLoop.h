@@ -12,6 +12,8 @@ struct TaskOptions {
     uint32_t startDelayMs = 500;
     // Longest wait for each worker of a job once its decoding has ended.
     uint32_t workerWaitMs = 10000;
+    // Carry each source's tags and pictures into its finished MP3.
+    bool copyTags = true;
 };
 
 // The task loop, on the conversion task thread: runs state->tasks one after

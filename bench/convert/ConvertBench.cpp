@@ -1,8 +1,12 @@
 // Converter benchmark: tavora-convert at its defaults against the sox command
 // line that runs the same chain into MP3, and against lame alone on audio that
 // sox has already decoded and filtered. Every figure comes from the same run,
-// on the same generated files, so the ratios hold on any machine.
+// on the same generated files, so the ratios hold on any machine. The sources
+// carry the tags and cover of a typical album file, and the time of the tag
+// step is set against the whole conversion.
+#include "tags/TagCopy.h"
 #include "tests/support/OggFixture.h"
+#include "tests/tags/TagFixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +28,32 @@ namespace fs = std::filesystem;
 
 constexpr double kSeconds = 180.0;
 constexpr int kRepeats = 5;
+constexpr int kTagRepeats = 15;
+constexpr size_t kCoverBytes = 200 * 1024;
+
+// The comments of a typical album file: the usual fields, ReplayGain and a
+// JPEG-sized front cover.
+std::vector<std::string> AlbumComments() {
+    std::mt19937 random(2);
+    std::string cover = "\xFF\xD8\xFF\xE0";
+    while (cover.size() < kCoverBytes)
+        cover += static_cast<char>(random());
+    using tavora::testing::Base64;
+    using tavora::testing::PictureBlock;
+    return {"TITLE=Benchmark Song",
+            "ARTIST=The Benchmarks",
+            "ALBUM=Three Minutes",
+            "ALBUMARTIST=The Benchmarks",
+            "TRACKNUMBER=4",
+            "TRACKTOTAL=11",
+            "DATE=2024-03-01",
+            "GENRE=Electronic",
+            "REPLAYGAIN_TRACK_GAIN=-7.12 dB",
+            "REPLAYGAIN_TRACK_PEAK=0.998",
+            "REPLAYGAIN_ALBUM_GAIN=-6.80 dB",
+            "REPLAYGAIN_ALBUM_PEAK=1.000",
+            "METADATA_BLOCK_PICTURE=" + Base64(PictureBlock(3, "image/jpeg", "Cover", cover))};
+}
 
 // Writes a stereo Ogg Vorbis file that sounds more like music than a test
 // tone: a few gliding harmonics, a beat and some noise, so the encoder has
@@ -50,7 +80,7 @@ bool WriteMusicLikeOgg(const std::string& path, long rate) {
     };
     return tavora::testing::WriteOggFrom(path, static_cast<uint32_t>(rate), 2,
                                          static_cast<uint64_t>(kSeconds * double(rate)), 0.4f,
-                                         music);
+                                         music, AlbumComments());
 }
 
 struct Measure {
@@ -130,6 +160,38 @@ Measure Median(const Command& c) {
     return m;
 }
 
+// The MP3 without the ID3v2 tag at its front, as the encoder left it.
+bool WriteUntagged(const std::string& tagged, const std::string& untagged) {
+    const std::vector<uint8_t> bytes = tavora::testing::ReadBytes(tagged);
+    size_t start = 0;
+    if (bytes.size() > 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3')
+        start = 10 + (size_t(bytes[6]) << 21 | size_t(bytes[7]) << 14 | size_t(bytes[8]) << 7 |
+                      size_t(bytes[9]));
+    if (start >= bytes.size())
+        return false;
+    return tavora::testing::WriteBytes(untagged, {bytes.begin() + long(start), bytes.end()});
+}
+
+// The median time of the tag step alone, each run on a fresh untagged copy;
+// tagBytes gets the size of the tag it writes.
+double MedianTagStep(const std::string& ogg, const std::string& untagged, const fs::path& dir,
+                     size_t& tagBytes) {
+    std::vector<double> times;
+    const std::string work = (dir / "tagged.mp3").string();
+    for (int i = 0; i < kTagRepeats; ++i) {
+        fs::copy_file(untagged, work, fs::copy_options::overwrite_existing);
+        const auto start = std::chrono::steady_clock::now();
+        const tavora::tags::TagCopyReport report = tavora::tags::CopyTags(ogg, work);
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!report.Complete())
+            return -1;
+    }
+    tagBytes = fs::file_size(work) - fs::file_size(untagged);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 const char* Verdict(bool ok) {
     return ok ? "ok" : "MISSED";
 }
@@ -207,9 +269,25 @@ int main(int argc, char** argv) {
                    okPeak = t.peakMiB <= 64.0;
         missed += !okWallSox + !okWallLame + !okCpu + !okPeak;
         std::printf("%-10s wall/sox %.2fx (<= 0.80 %s)  wall/lame %.2fx (<= 1.20 %s)  "
-                    "CPU/sox %.2fx (<= 1.30 %s)  peak %.1f MiB (<= 64 %s)\n\n",
+                    "CPU/sox %.2fx (<= 1.30 %s)  peak %.1f MiB (<= 64 %s)\n",
                     "", wallSox, Verdict(okWallSox), wallLame, Verdict(okWallLame), cpuSox,
                     Verdict(okCpu), t.peakMiB, Verdict(okPeak));
+        // The tag step on this conversion's own output, against its whole time.
+        const std::string untagged = (dir / "untagged.mp3").string();
+        size_t tagBytes = 0;
+        const double tagStep = WriteUntagged(commands[0].output, untagged)
+                                   ? MedianTagStep(ogg, untagged, dir, tagBytes)
+                                   : -1;
+        if (tagStep < 0) {
+            std::fprintf(stderr, "the tag step failed\n");
+            return 1;
+        }
+        const double share = 100.0 * tagStep / t.wall;
+        const bool okTags = share < 2.0;
+        missed += !okTags;
+        std::printf("%-10s tag step %.4f s (median of %d, %.0f KiB tag) = %.2f %% of the "
+                    "conversion (< 2 %% %s)\n\n",
+                    "", tagStep, kTagRepeats, double(tagBytes) / 1024.0, share, Verdict(okTags));
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

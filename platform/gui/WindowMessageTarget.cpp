@@ -82,16 +82,20 @@ bool WindowMessageTarget::Post(Message msg) {
 }
 
 bool WindowMessageTarget::Send(Message msg, const std::function<bool()>& keepWaiting) {
+    bool onOwnThread;
     {
         std::lock_guard lock(mutex_);
         if (!receiver_)
             return false;
-        if (receiver_->thread() == QThread::currentThread()) {
-            Deliver(msg);
-            return true;
-        }
+        onOwnThread = receiver_->thread() == QThread::currentThread();
     }
-    return PostAndWait(std::move(msg), keepWaiting);
+    if (!onOwnThread)
+        return PostAndWait(std::move(msg), keepWaiting);
+    // Handled at once, and without the lock: the handler may post to this window,
+    // close it or run a modal box, and workers must still be able to post meanwhile.
+    // The caller's reference keeps this target alive while the handler runs.
+    Deliver(msg);
+    return true;
 }
 
 } // namespace tavora::platform

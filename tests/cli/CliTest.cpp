@@ -118,7 +118,7 @@ TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
 
     // Each line: "%03d " number, the local time, the text; numbered from 1.
     const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 15u) << r.out;
+    ASSERT_EQ(lines.size(), 17u) << r.out;
     std::vector<std::string> texts;
     for (size_t i = 0; i < lines.size(); ++i) {
         int number = 0, hour = -1, minute = -1, second = -1, text = -1;
@@ -141,12 +141,13 @@ TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
     EXPECT_EQ(texts[1], "Start a new converting task.");
     EXPECT_EQ(texts[2], "Source:  " + a + ".");
     EXPECT_EQ(texts[3], "Destination: " + music + "/a.mp3.");
-    EXPECT_EQ(texts[5], "Converting status: OK.");
-    EXPECT_EQ(texts[9], "Destination: " + music + "/six.mp3.");
-    EXPECT_EQ(texts[11], "Converting status: OK.");
-    EXPECT_EQ(texts[12], std::string(99, '-'));
-    EXPECT_EQ(texts[13].rfind("Total time elapsed ", 0), 0u);
-    EXPECT_EQ(texts[14], "Finished converting, all done");
+    EXPECT_EQ(texts[4], "Copied 1 tag field and 0 pictures.") << "the fixture's ENCODER";
+    EXPECT_EQ(texts[6], "Converting status: OK.");
+    EXPECT_EQ(texts[10], "Destination: " + music + "/six.mp3.");
+    EXPECT_EQ(texts[13], "Converting status: OK.");
+    EXPECT_EQ(texts[14], std::string(99, '-'));
+    EXPECT_EQ(texts[15].rfind("Total time elapsed ", 0), 0u);
+    EXPECT_EQ(texts[16], "Finished converting, all done");
 
     ExpectMp3(music + "/a.mp3", 44100, 2, 128, 1.0);
     ExpectMp3(music + "/six.mp3", 44100, 2, 128, 1.0); // six channels become stereo
@@ -181,9 +182,11 @@ TEST_F(Cli, UnusableFilesAreNamedAndSkipped) {
     ASSERT_TRUE(fx::WriteText(root / "src/text.ogg", "no audio here"));
     ASSERT_TRUE(fx::WriteBytes(root / "src/empty.ogg", {}));
     ASSERT_TRUE(fx::WriteOgg(root / "src/valid.wav", {44100, 1, 0.5}));
+    ASSERT_TRUE(fx::WriteOgg(root / "src/2 hz.ogg", {44100, 1, 0.5}));
+    ASSERT_TRUE(fx::PatchOggRate(root / "src/2 hz.ogg", 2));
     const ProcessResult r =
         Run({"--output", root / "out", root / "src/missing.ogg", root / "src/text.ogg", good,
-             root / "src/empty.ogg", root / "src/valid.wav"});
+             root / "src/empty.ogg", root / "src/valid.wav", root / "src/2 hz.ogg"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const auto err = Lines(r.err);
     const std::vector<std::string> expected = {
@@ -191,6 +194,8 @@ TEST_F(Cli, UnusableFilesAreNamedAndSkipped) {
         "Skipped " + root / "src/text.ogg" + ": not an Ogg Vorbis stream.",
         "Skipped " + root / "src/empty.ogg" + ": the file is empty.",
         "Skipped " + root / "src/valid.wav" + ": unknown file type.",
+        "Skipped " + root / "src/2 hz.ogg" +
+            ": its header states a sampling rate of 2 Hz, outside 4000 to 384000 Hz.",
     };
     EXPECT_EQ(err, expected);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "out"), {}), 1);

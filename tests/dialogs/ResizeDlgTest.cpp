@@ -4,12 +4,15 @@
 #include "platform/Profile.h"
 #include "tests/dialogs/DialogTestEnvironment.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -422,3 +425,47 @@ TEST(ResizeDlgTest, ResizedLayoutScreenshot) {
 }
 
 } // namespace
+
+// A dialog that restores its stored placement during its initialisation, as every
+// resizable window of the program does.
+class PlacedDialog : public CResizeDlg {
+public:
+    PlacedDialog() : CResizeDlg(PlainTemplate()) {}
+    bool restored = false;
+
+protected:
+    bool OnInitDialog() override {
+        CResizeDlg::OnInitDialog();
+        restored = PlacementStore().LoadPlacement(this, "{TEST-RESIZE-MODAL}", kPositionSection);
+        return true;
+    }
+};
+
+TEST(ResizeDlgTest, ADialogThatRestoresItsPlacementRunsModally) {
+    tavora::test::ClearProfile();
+    WindowPlacement p;
+    p.length = WindowPlacement::kSize;
+    p.showCmd = SW_SHOWNORMAL;
+    p.left = 60;
+    p.top = 50;
+    p.right = 460;
+    p.bottom = 350;
+    ASSERT_TRUE(tavora::platform::ProfileWriteBinary(kPositionSection, "{TEST-RESIZE-MODAL}",
+                                                     p.Serialize()));
+
+    PlacedDialog dlg;
+    QWidget* modal = nullptr;
+    QWindow* modalWindow = nullptr;
+    QTimer::singleShot(50, &dlg, [&] {
+        modal = QApplication::activeModalWidget();
+        modalWindow = QGuiApplication::modalWindow();
+        dlg.EndDialog(7);
+    });
+    EXPECT_EQ(dlg.DoModal(), 7);
+    EXPECT_TRUE(dlg.restored);
+    EXPECT_EQ(modal, &dlg);
+    EXPECT_EQ(modalWindow, dlg.windowHandle());
+    EXPECT_EQ(dlg.geometry().size(), QSize(400, 300));
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.isModal()); // a later modeless show stays modeless
+}

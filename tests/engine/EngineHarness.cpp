@@ -42,6 +42,7 @@ CConversionTask MakeJob(const std::string& source, const std::string& dest,
     job.sourceType = AUDIO_OGG_VORBIS;
     job.sourceRate = probe.rate;
     job.sourceChannels = probe.channels;
+    job.sourceSamples = probe.frames * probe.channels;
     job.destPath = dest;
     job.targetType = AUDIO_MP3;
     job.targetChannels = settings.ResolveOutputChannels(probe.channels);

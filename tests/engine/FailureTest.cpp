@@ -7,9 +7,11 @@
 #include "engine/EncoderLibrary.h"
 #include "engine/EngineGlobals.h"
 #include "engine/Progress.h"
+#include "engine/VorbisDecoder.h"
 #include "platform/Files.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -145,6 +147,54 @@ TEST(BadSources, ATruncatedFileConvertsAsFarAsItGoes) {
     EXPECT_LT(r.frames, FramesOf(ManyPages()) * 7 / 10);
 }
 
+// A file that shrinks after it was probed (or while it converts) delivers
+// less than its stated length: that is a failure, not a shorter success.
+TEST(BadSources, ASourceThatEndsBeforeItsProbedLengthFails) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteOgg(dir / "shrinks.ogg", ManyPages()));
+    const CConversionTask job = MakeJob(dir / "shrinks.ogg", dir / "shrinks.mp3");
+    ASSERT_EQ(job.sourceSamples, FramesOf(ManyPages()) * 2);
+    ASSERT_TRUE(TruncateTo(dir / "shrinks.ogg", ReadBytes(dir / "shrinks.ogg").size() / 2));
+    EngineHarness h;
+    const auto outcome = h.Convert(job);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(outcome.workersEnded);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_FALSE(outcome.running);
+    const auto errors = h.Errors();
+    ASSERT_FALSE(errors.empty());
+    const std::string expected = "The source ended early: " + dir / "shrinks.ogg" + " gave ";
+    EXPECT_EQ(errors[0].substr(0, expected.size()), expected) << errors[0];
+    EXPECT_NE(errors[0].find(FormatText(" of its %llu samples per channel (",
+                                        static_cast<unsigned long long>(FramesOf(ManyPages())))),
+              std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[0].find(" of 20.00 seconds)"), std::string::npos) << errors[0];
+}
+
+TEST(BadSources, EndedEarlyAllowsOnlyAMarginOfOneBlock) {
+    EXPECT_FALSE(EndedEarly(100000, 100000));
+    EXPECT_FALSE(EndedEarly(100000 - kShortSourceMarginFrames, 100000));
+    EXPECT_TRUE(EndedEarly(100000 - kShortSourceMarginFrames - 1, 100000));
+    EXPECT_FALSE(EndedEarly(120000, 100000));
+    EXPECT_FALSE(EndedEarly(0, 0)) << "an unknown length is never short";
+}
+
+// A header that claims an absurd rate gets past a job built without the
+// file list's probe; what comes out of the chain then is no audio at all.
+TEST(BadSources, AJobWhoseOutputHoldsNoAudioIsNeverOk) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteOgg(dir / "forged.ogg", Tone(44100, 2, 0.5)));
+    ASSERT_TRUE(PatchOggRate(dir / "forged.ogg", 4294967295u));
+    EngineHarness h;
+    const auto outcome = h.Convert(MakeJob(dir / "forged.ogg", dir / "forged.mp3"));
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(outcome.workersEnded);
+    EXPECT_FALSE(outcome.running) << ::testing::PrintToString(h.Errors());
+    ASSERT_FALSE(h.Errors().empty());
+    EXPECT_EQ(h.Errors()[0], "The MP3 file " + dir / "forged.mp3" + " holds no audio");
+}
+
 struct BadDestination {
     const char* name;
     std::string (*make)(const TempFolder&); // the destination path
@@ -168,29 +218,51 @@ TEST_P(BadDestinations, StopTheTaskWithTheirOwnLine) {
         error.replace(error.find("%s"), 2, dest);
     EXPECT_EQ(h.Errors(), std::vector<std::string>{error});
     EXPECT_EQ(ReadBytes(dir / "in.ogg").size() > 0, true);
+    if (std::string(c.name) == "AnExistingFile")
+        EXPECT_EQ(ReadText(dest), "precious");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, BadDestinations,
-    ::testing::Values(BadDestination{"BelowARegularFile",
-                                     [](const TempFolder& d) {
-                                         WriteText(d / "file", "x");
-                                         return d / "file/out.mp3";
-                                     },
-                                     "Error creating file %s"},
-                      BadDestination{"InAMissingFolder",
-                                     [](const TempFolder& d) { return d / "none/out.mp3"; },
-                                     "Error creating file %s"},
-                      BadDestination{"AFolder",
-                                     [](const TempFolder& d) {
-                                         platform::CreateFolder(d / "out.mp3");
-                                         return d / "out.mp3";
-                                     },
-                                     "Error creating file %s"},
-                      BadDestination{"AFullDisk",
-                                     [](const TempFolder&) { return std::string("/dev/full"); },
-                                     "Output file write error"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, BadDestinations,
+                         ::testing::Values(BadDestination{"BelowARegularFile",
+                                                          [](const TempFolder& d) {
+                                                              WriteText(d / "file", "x");
+                                                              return d / "file/out.mp3";
+                                                          },
+                                                          "Error creating file %s"},
+                                           BadDestination{"InAMissingFolder",
+                                                          [](const TempFolder& d) {
+                                                              return d / "none/out.mp3";
+                                                          },
+                                                          "Error creating file %s"},
+                                           BadDestination{"AFolder",
+                                                          [](const TempFolder& d) {
+                                                              platform::CreateFolder(d / "out.mp3");
+                                                              return d / "out.mp3";
+                                                          },
+                                                          "Error creating file %s"},
+                                           BadDestination{"AnExistingFile",
+                                                          [](const TempFolder& d) {
+                                                              WriteText(d / "out.mp3", "precious");
+                                                              return d / "out.mp3";
+                                                          },
+                                                          "Error creating file %s"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The encoder writes into the file created for the job, here one that is always full.
+TEST(BadDestinations, AFullDiskStopsTheTaskWithAWriteError) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteOgg(dir / "in.ogg", Tone(44100, 2, 1.0)));
+    CConversionTask job = MakeJob(dir / "in.ogg", "/dev/full");
+    job.destFile = std::make_shared<platform::FileHandle>(::open("/dev/full", O_WRONLY));
+    ASSERT_TRUE(job.destFile->IsOpen());
+    EngineHarness h;
+    const auto outcome = h.Convert(job);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(outcome.workersEnded);
+    EXPECT_FALSE(outcome.running);
+    EXPECT_EQ(h.Errors(), std::vector<std::string>{"Output file write error"});
+    EXPECT_FALSE(job.destFile->IsOpen()) << "the encoder took the file over";
+}
 
 // Runs the encoding stage against another library for the guard's lifetime.
 struct ScopedEncoderLibrary {

@@ -122,6 +122,10 @@ TEST(FileEntryFiller, UnusableFilesShowUnknownInRedAndNoAudioCells) {
     ASSERT_TRUE(fx::WriteText(dir / "text.ogg", "This is not audio at all.\n"));
     ASSERT_TRUE(fx::WriteBytes(dir / "noise.ogg", noise));
     ASSERT_TRUE(fx::WriteBytes(dir / "song.mp3", noise));
+    std::filesystem::copy_file(valid, dir / "two hz.ogg");
+    ASSERT_TRUE(fx::PatchOggRate(dir / "two hz.ogg", 2));
+    std::filesystem::copy_file(valid, dir / "huge rate.ogg");
+    ASSERT_TRUE(fx::PatchOggRate(dir / "huge rate.ogg", 4294967295u));
 
     const struct {
         const char* name;
@@ -137,6 +141,8 @@ TEST(FileEntryFiller, UnusableFilesShowUnknownInRedAndNoAudioCells) {
         {"valid.wav", UnusableReason::UnknownType, "WAV"},
         {"noext", UnusableReason::UnknownType, "NOEXT"},
         {"song.mp3", UnusableReason::NotOggType, "MP3"},
+        {"two hz.ogg", UnusableReason::RateRefused, "OGG"},
+        {"huge rate.ogg", UnusableReason::RateRefused, "OGG"},
     };
 
     // Records the Type cell's texts in order, to see the extension come first.
@@ -174,6 +180,34 @@ TEST(FileEntryFiller, UnusableFilesShowUnknownInRedAndNoAudioCells) {
     EXPECT_DOUBLE_EQ(totals.totalSize, expectedSize);
     EXPECT_GT(totals.totalSize, 0.0);
     EXPECT_EQ(totals.totalDuration, 0.0);
+}
+
+TEST(FileEntryFiller, RatesOutsideTheConvertibleRangeAreRefusedWithTheirReason) {
+    TempFolder dir;
+    const std::string path = dir / "rate.ogg";
+    const struct {
+        uint32_t rate;
+        bool usable;
+    } cases[] = {{kLowestSourceRate - 1, false},
+                 {kLowestSourceRate, true},
+                 {kHighestSourceRate, true},
+                 {kHighestSourceRate + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ASSERT_TRUE(fx::WriteOgg(path, {44100, 2, 0.5}));
+        ASSERT_TRUE(fx::PatchOggRate(path, c.rate));
+        MemoryFileTable table;
+        FileTotals totals;
+        const AddedRow added = AddPath(table, totals, path);
+        EXPECT_EQ(added.outcome.Usable(), c.usable);
+        EXPECT_EQ(table.At(0).entry->sampleRate, c.rate);
+        if (!c.usable) {
+            EXPECT_EQ(UnusableReasonText(added.outcome), "its header states a sampling rate of " +
+                                                             std::to_string(c.rate) +
+                                                             " Hz, outside 4000 to 384000 Hz");
+            EXPECT_EQ(totals.totalDuration, 0.0);
+        }
+    }
 }
 
 // Opening a pipe for reading waits for a writer, and a device never ends:

@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 using namespace tavora::platform;
@@ -107,4 +112,63 @@ TEST_F(GuiFixture, QtPresenterShowsABoxFromAWorkerAndReturnsTheButton) {
     SetMessageBoxPresenter(previous);
     EXPECT_EQ(result, static_cast<int>(MsgResult::No));
     EXPECT_EQ(seenText, "Overwrite?");
+}
+
+namespace {
+// Ends the process when a test hangs instead of letting it block the run.
+class HangWatchdog {
+public:
+    explicit HangWatchdog(int seconds) {
+        thread_ = std::thread([this, seconds] {
+            std::unique_lock lock(mutex_);
+            if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+                std::fprintf(stderr, "hung: a send on the window's own thread never returned\n");
+                std::_Exit(1);
+            }
+        });
+    }
+    ~HangWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+} // namespace
+
+TEST_F(GuiFixture, AHandlerOfASendOnTheGuiThreadMayPostFromAnyThreadAndCloseItsWindow) {
+    HangWatchdog watchdog(10);
+    auto window = std::make_unique<QWidget>();
+    std::shared_ptr<WindowMessageTarget> target;
+    std::vector<uint32_t> handled;
+    bool postedOwn = false;
+    bool postedFromWorker = false;
+    target = WindowMessageTarget::Create(window.get(), [&](Message& m) {
+        handled.push_back(m.id);
+        if (m.id != 1)
+            return;
+        postedOwn = target->Post(Message(2, 0, 0, std::make_unique<Counted>()));
+        std::thread worker([&] {
+            postedFromWorker = target->Post(Message(3, 0, 0, std::make_unique<Counted>()));
+        });
+        worker.join();
+        window.reset(); // the window closes inside its own handler
+    });
+    TargetRef ref = target;
+    EXPECT_TRUE(SendMessageTo(ref, Message(1)));
+    EXPECT_TRUE(postedOwn);
+    EXPECT_TRUE(postedFromWorker);
+    EXPECT_TRUE(target->Closed());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handled, (std::vector<uint32_t>{1})); // the queued posts went with the window
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_FALSE(SendMessageTo(ref, Message(4)));
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,7 +19,8 @@ bool WritePage(std::FILE* out, const ogg_page& page) {
 }
 
 bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, float quality,
-               int serial, const SampleSource& fill) {
+               int serial, const SampleSource& fill,
+               const std::vector<std::string>& extraComments) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, static_cast<long>(rate), quality) != 0) {
@@ -28,6 +30,8 @@ bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, flo
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_comment_add_tag(&vc, "ENCODER", "tavora-tests");
+    for (const std::string& entry : extraComments)
+        vorbis_comment_add(&vc, entry.c_str());
     vorbis_dsp_state vd;
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);
@@ -99,11 +103,12 @@ SampleSource ToneOf(const OggSpec& spec) {
 } // namespace
 
 bool WriteOggFrom(const std::string& path, uint32_t rate, int channels, uint64_t frames,
-                  float quality, const SampleSource& fill) {
+                  float quality, const SampleSource& fill,
+                  const std::vector<std::string>& comments) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         return false;
-    const bool ok = WriteLink(out, rate, channels, frames, quality, 1000, fill);
+    const bool ok = WriteLink(out, rate, channels, frames, quality, 1000, fill, comments);
     return (std::fclose(out) == 0) && ok;
 }
 
@@ -119,7 +124,7 @@ bool WriteChainedOgg(const std::string& path, const std::vector<OggSpec>& links)
     int serial = 1000;
     for (const auto& link : links)
         ok = ok && WriteLink(out, link.rate, link.channels, FramesOf(link), link.quality, serial++,
-                             ToneOf(link));
+                             ToneOf(link), link.comments);
     ok = (std::fclose(out) == 0) && ok;
     return ok;
 }
@@ -169,6 +174,32 @@ TempFolder::~TempFolder() {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
+}
+
+bool PatchOggRate(const std::string& path, uint32_t rate) {
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    // The first page: 27 header bytes, the segment table, then the
+    // identification packet: 0x01 "vorbis", version (4), channels (1), rate (4).
+    if (bytes.size() < 28 || std::memcmp(bytes.data(), "OggS", 4) != 0)
+        return false;
+    const size_t segments = bytes[26];
+    const size_t headerLength = 27 + segments;
+    size_t bodyLength = 0;
+    for (size_t i = 0; i < segments && 27 + i < bytes.size(); ++i)
+        bodyLength += bytes[27 + i];
+    if (bytes.size() < headerLength + bodyLength || bodyLength < 16 ||
+        std::memcmp(bytes.data() + headerLength, "\x01vorbis", 7) != 0)
+        return false;
+    uint8_t* rateField = bytes.data() + headerLength + 12;
+    for (int i = 0; i < 4; ++i)
+        rateField[i] = static_cast<uint8_t>(rate >> (8 * i));
+    ogg_page page;
+    page.header = bytes.data();
+    page.header_len = static_cast<long>(headerLength);
+    page.body = bytes.data() + headerLength;
+    page.body_len = static_cast<long>(bodyLength);
+    ogg_page_checksum_set(&page);
+    return WriteBytes(path, bytes);
 }
 
 } // namespace tavora::testing

@@ -15,6 +15,8 @@ struct OggSpec {
     double frequency = 1000.0; // Hz; 0 writes silence
     double amplitude = 0.5;    // of full scale
     float quality = 0.1f;      // libvorbisenc VBR quality
+    // Comment entries after the ENCODER one, each written as given ("KEY=value").
+    std::vector<std::string> comments = {};
 };
 
 // Writes a Vorbis file; a chained file when given several links. False on failure.
@@ -23,14 +25,19 @@ bool WriteChainedOgg(const std::string& path, const std::vector<OggSpec>& links)
 
 // Fills count frames from frame `first` on into one float plane per channel.
 using SampleSource = std::function<void(uint64_t first, int count, float** planes)>;
-// Writes a one-link Vorbis file of any content.
+// Writes a one-link Vorbis file of any content, with comment entries as in OggSpec.
 bool WriteOggFrom(const std::string& path, uint32_t rate, int channels, uint64_t frames,
-                  float quality, const SampleSource& fill);
+                  float quality, const SampleSource& fill,
+                  const std::vector<std::string>& comments = {});
 
 // Frames (samples per channel) that a spec produces.
 uint64_t FramesOf(const OggSpec& spec);
 
 // Broken inputs.
+// Rewrites the sampling rate that the identification header of a one-link
+// file states (the page checksum is made to match), as a damaged or forged
+// header would. False when the file has no such header.
+bool PatchOggRate(const std::string& path, uint32_t rate);
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteText(const std::string& path, const std::string& text);
 bool TruncateTo(const std::string& path, uint64_t size);

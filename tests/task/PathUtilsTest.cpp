@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace tavora::task;
 using tavora::platform::FileExists;
@@ -86,4 +93,92 @@ TEST(CreateDirectoryTree, RejectsEmptyAndOverlongPaths) {
         longest += "/" + std::string(100, 'd');
     EXPECT_TRUE(CreateDirectoryTree(longest));
     EXPECT_TRUE(FolderExists(longest));
+}
+
+namespace {
+
+// Runs body in a child process and reports whether it returned true within
+// ms; a body that never ends is killed rather than left to hang the suite.
+::testing::AssertionResult ReturnsWithin(uint32_t ms, const std::function<bool()>& body,
+                                         bool expected) {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body() ? 0 : 1);
+    for (uint32_t waited = 0; waited < ms; waited += 10) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && (WEXITSTATUS(status) == 0) == expected
+                       ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "returned the wrong answer";
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return ::testing::AssertionFailure() << "still running after " << ms << " ms";
+}
+
+} // namespace
+
+// /proc answers ENOENT for a new folder although its parent exists.
+TEST(CreateDirectoryTree, FailsWhereTheSystemCannotCreateAFolder) {
+    for (const char* path : {"/proc/tavora-test", "/proc/tavora-test/sub/deeper"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(ReturnsWithin(
+            5000, [path] { return CreateDirectoryTree(path); }, false));
+    }
+}
+
+TEST(CreateDirectoryTree, TheRootFolderIsAFolder) {
+    EXPECT_EQ(FolderOfPath("/song.mp3"), "/");
+    EXPECT_EQ(FolderOfPath("/out/song.mp3"), "/out");
+    EXPECT_EQ(FolderOfPath("song.mp3"), "");
+    EXPECT_TRUE(CreateDirectoryTree(FolderOfPath("/song.mp3")));
+}
+
+TEST(CreateUniqueDestination, TakesTheNameOrTheNextFreeOneExclusively) {
+    TempFolder dir;
+    auto first = CreateUniqueDestination(dir / "song.mp3");
+    EXPECT_EQ(first.path, dir / "song.mp3");
+    EXPECT_TRUE(first.file.IsOpen());
+    ASSERT_TRUE(WriteText(dir / "song (2).mp3", "taken"));
+    auto next = CreateUniqueDestination(dir / "song.mp3");
+    EXPECT_EQ(next.path, dir / "song (3).mp3");
+    EXPECT_TRUE(next.file.IsOpen());
+    EXPECT_EQ(tavora::testing::ReadText(dir / "song (2).mp3"), "taken");
+
+    auto refused = CreateUniqueDestination(dir / "missing/song.mp3");
+    EXPECT_FALSE(refused.file.IsOpen());
+    EXPECT_EQ(refused.error, ENOENT);
+    EXPECT_EQ(refused.path, dir / "missing/song.mp3");
+}
+
+// Two tasks settle the same name at the same moment, again and again: each
+// always ends up with a file of its own.
+TEST(CreateUniqueDestination, TwoRacingTasksNeverShareAFile) {
+    TempFolder dir;
+    constexpr int kRounds = 200;
+    std::vector<std::string> names[2];
+    std::atomic<int> ready{0};
+    auto racer = [&](int side) {
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string name = dir / ("race " + std::to_string(round) + ".mp3");
+            ready.fetch_add(1);
+            while (ready.load() < 2 * (round + 1)) {
+            }
+            auto created = CreateUniqueDestination(name);
+            ASSERT_TRUE(created.file.IsOpen());
+            const std::string mark = side ? "B" : "A";
+            ASSERT_EQ(::write(created.file.Get(), mark.data(), 1), 1);
+            names[side].push_back(created.path);
+        }
+    };
+    std::thread a(racer, 0), b(racer, 1);
+    a.join();
+    b.join();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NE(names[0][round], names[1][round]);
+        EXPECT_EQ(tavora::testing::ReadText(names[0][round]), "A");
+        EXPECT_EQ(tavora::testing::ReadText(names[1][round]), "B");
+    }
 }

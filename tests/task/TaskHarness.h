@@ -34,6 +34,7 @@ public:
     static task::TaskOptions Fast() {
         task::TaskOptions o;
         o.startDelayMs = 0;
+        o.copyTags = false; // the tag step's lines are its own suite's business
         return o;
     }
 

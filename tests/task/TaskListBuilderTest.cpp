@@ -76,6 +76,7 @@ TEST(BuildTaskList, TurnsUsableRowsIntoJobs) {
     EXPECT_EQ(b.targetRate, 44100u);
     EXPECT_DOUBLE_EQ(b.sampleRatio, 0.91875);
     EXPECT_EQ(b.totalSamples, 441000u);
+    EXPECT_EQ(b.sourceSamples, 480000u) << "the probed length, to check the decoding against";
 
     EXPECT_EQ(state.overallTotal.load(), 88200u + 441000u);
 }

@@ -189,6 +189,8 @@ TEST(ConvertAll, FailedJobEndsTheTaskWithoutTotals) {
     EXPECT_EQ(h.Count(task::kStartJobText), 1) << "no further job runs";
     EXPECT_EQ(h.finishedCount, 0);
     EXPECT_FALSE(platform::FileExists(dir / "out/b.mp3"));
+    EXPECT_FALSE(platform::FileExists(dir / "out/a.mp3"))
+        << "the file created for a job that never encoded is removed";
 }
 
 TEST(ConvertAll, CancelFinishesOffTheCurrentFileAndRunsNoOther) {
