@@ -111,7 +111,7 @@ public slots:
     virtual void OnConvertAll();
     virtual void OnConvertSelected();
     virtual void OnOptions();
-    virtual void OnAbout() {}
+    virtual void OnAbout();
     virtual void OnOpenFile();
     virtual void OnFileProperties();
     virtual void OnRenameFile();

@@ -1,11 +1,17 @@
-// tavora_dialog_preview options|about [--dark]: runs one dialog modally over the
-// settings in the user's Config.ini, on the Fusion style's light or dark palette.
+// tavora_dialog_preview options|about|progress [--dark]: runs one dialog modally
+// over the settings in the user's Config.ini, on the Fusion style's light or dark
+// palette. "progress" converts a few generated Ogg files into a temporary folder.
 #include "controls/AboutDlg.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "settings/SettingsFile.h"
 #include "settings/gui/Option.h"
+#include "filelist/FileEntryFiller.h"
+#include "filelist/MemoryFileTable.h"
+#include "task/MemoryTableRows.h"
+#include "task/gui/ConvProg.h"
+#include "tests/support/OggFixture.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -38,6 +44,35 @@ QPalette DarkPalette() {
     return p;
 }
 
+// Converts a few long generated files, so the window can be looked at while
+// it runs and after it has finished.
+int RunProgress() {
+    static tavora::testing::TempFolder folder;
+    tavora::filelist::MemoryFileTable table;
+    tavora::filelist::FileTotals totals;
+    const char* names[] = {"Morning Raga.ogg", "Harbour Lights.ogg", "Slow Tide.ogg",
+                           "North Wind.ogg"};
+    int seconds = 240;
+    for (const char* name : names) {
+        const std::string path = folder / name;
+        tavora::testing::OggSpec spec;
+        spec.seconds = seconds;
+        spec.frequency = 440.0;
+        seconds += 60;
+        if (!tavora::testing::WriteOgg(path, spec))
+            return 3;
+        int iconCache = -1;
+        tavora::filelist::AddFileEntry(table, totals, tavora::filelist::FoundFileFromPath(path),
+                                       iconCache);
+    }
+    tavora::EncoderSettings settings = tavora::g_settings();
+    settings.outputFolder = folder / "mp3/";
+    tavora::task::CConvProg window;
+    if (window.FillTasks(tavora::task::MemoryTableRows(table), false, settings) == 0)
+        return 4;
+    return window.DoModal();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +87,8 @@ int main(int argc, char** argv) {
 
     if (about)
         return tavora::controls::CAboutDlg().DoModal();
+    if (argc > 1 && std::strcmp(argv[1], "progress") == 0)
+        return RunProgress();
     auto& settings = tavora::g_settings();
     settings.outputFolder = tavora::DefaultOutputFolder();
     tavora::EnsureDataFolder();
