@@ -28,6 +28,9 @@ public:
     std::atomic<float> overallSeconds{0.0f};
     std::atomic<float> fileSeconds{0.0f};
     std::atomic<int32_t> currentIndex{0};
+    // Samples and bytes the workers of the current job have moved; it only
+    // grows. The task watches it to tell a slow worker from a hung one.
+    std::atomic<uint64_t> workerProgress{0};
 
     ThreadSlot taskThread;
     ThreadSlot encoderThread;
@@ -48,6 +51,9 @@ public:
     void ResetCounters();
     // Current-job counters back to zero, before each job.
     void ResetFileCounters();
+    void NoteWorkerProgress(uint64_t moved) {
+        workerProgress.fetch_add(moved, std::memory_order_release);
+    }
     // Adds n encoded samples of job to the counters.
     void AddEncoded(const CConversionTask& job, uint64_t n);
 };

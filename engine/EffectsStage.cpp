@@ -2,6 +2,7 @@
 #include "engine/EffectsStage.h"
 
 #include "engine/ConversionTask.h"
+#include "engine/Downmix.h"
 #include "engine/JobRunner.h"
 #include "engine/PipelineContext.h"
 #include "engine/Progress.h"
@@ -43,7 +44,12 @@ int CConversionTask::Process() {
         SoxEffectsChain chain;
         if (!chain.Add(InputEffectHandler(), "", signal, signal))
             throw std::runtime_error("the input effect was refused");
-        if (targetChannels != sourceChannels)
+        // Surround sources follow the Vorbis channel order, which "channels"
+        // does not know: they are mixed by it, with explicit gains.
+        if (UsesDownmix(sourceChannels, targetChannels))
+            chain.Add("remix", RemixOptions(DownmixGains(sourceChannels, targetChannels)), signal,
+                      hint);
+        else if (targetChannels != sourceChannels)
             chain.Add("channels", static_cast<int>(targetChannels), signal, hint);
         if (targetRate != sourceRate)
             chain.Add("rate", static_cast<int>(targetRate), signal, hint);
@@ -64,7 +70,8 @@ int CConversionTask::Process() {
         if (!chain.Flow(context) && state.Running())
             throw std::runtime_error("the effects chain ended before its input");
     } catch (...) {
-        StopWithError(state, "An error occurred while processing audio data");
+        StopWithError(state, "An error occurred while processing audio data", sourcePath,
+                      CurrentExceptionText());
         processing.store(0, std::memory_order_release);
         return 0;
     }

@@ -15,6 +15,21 @@ bool LameInterface::Complete() const {
     return initStream && encodeChunk && deinitStream && closeStream && writeVbrHeader;
 }
 
+std::string LameInterface::MissingEntryPoints() const {
+    using namespace lame_enc;
+    std::string missing;
+    const std::pair<const void*, const char*> required[] = {
+        {reinterpret_cast<const void*>(initStream), kBeInitStream},
+        {reinterpret_cast<const void*>(encodeChunk), kBeEncodeChunkFloatS16NI},
+        {reinterpret_cast<const void*>(deinitStream), kBeDeinitStream},
+        {reinterpret_cast<const void*>(closeStream), kBeCloseStream},
+        {reinterpret_cast<const void*>(writeVbrHeader), kBeWriteVBRHeader}};
+    for (const auto& [function, name] : required)
+        if (!function)
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    return missing;
+}
+
 std::string EncoderLibraryName() {
     std::lock_guard lock(g_libraryMutex);
     return g_libraryName;
@@ -27,7 +42,7 @@ void SetEncoderLibraryName(std::string name) {
 
 LameInterface LoadEncoderLibrary() {
     LameInterface lame;
-    lame.library = platform::DynamicLibrary::Load(EncoderLibraryName());
+    lame.library = platform::DynamicLibrary::Load(EncoderLibraryName(), &lame.loadError);
     if (!lame.library)
         return lame;
     {

@@ -20,8 +20,12 @@ struct LameInterface {
     lame_enc::BeWriteVBRHeaderFn writeVbrHeader = nullptr;
     lame_enc::BeWriteInfoTagFn writeInfoTag = nullptr; // optional
 
+    std::string loadError; // why the library could not be loaded
+
     // The five required entry points were all found.
     bool Complete() const;
+    // The names of the required entry points that were not found.
+    std::string MissingEntryPoints() const;
 };
 
 // Loads the encoder library anew (a null library when it cannot be loaded)

@@ -77,6 +77,7 @@ bool CConversionTask::CheckSource(const std::string& path) {
         if (reason.size() > 1024)
             reason.resize(1024);
         PostLog(FormatText("File Error: %s", reason.c_str()), LOG_ERROR);
+        PostLog(path + ": " + reason, LOG_ERROR);
         return false;
     }
     std::fclose(file);
@@ -141,7 +142,8 @@ int CConversionTask::Run() {
         ScopedPipelineBinding binding(context);
         result = job.Decode();
     } catch (...) {
-        StopWithError(state, FormatText("An error occurred while decoding %s", sourcePath.c_str()));
+        StopWithError(state, FormatText("An error occurred while decoding %s", sourcePath.c_str()),
+                      sourcePath, CurrentExceptionText());
         result = 0;
     }
     job.decoding.store(0, std::memory_order_release);
@@ -157,7 +159,8 @@ int CConversionTask::EncodeGuarded() {
     } catch (...) {
         if (context.state)
             StopWithError(*context.state,
-                          FormatText("An error occurred while encoding %s", destPath.c_str()));
+                          FormatText("An error occurred while encoding %s", destPath.c_str()),
+                          destPath, CurrentExceptionText());
         result = 0;
     }
     encoding.store(0, std::memory_order_release);

@@ -5,10 +5,13 @@
 #include "engine/EncoderLibrary.h"
 #include "engine/PipelineContext.h"
 #include "engine/Progress.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
 #include "settings/EncoderSettings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -66,18 +69,28 @@ public:
 
     bool IsOpen() const { return file_ != nullptr; }
     bool Write(const uint8_t* bytes, size_t count) {
-        return count == 0 || std::fwrite(bytes, 1, count, file_) == count;
+        if (count == 0 || std::fwrite(bytes, 1, count, file_) == count)
+            return true;
+        error_ = errno;
+        return false;
     }
     bool Close() {
         if (!file_)
             return true;
         const bool ok = std::fclose(file_) == 0;
+        if (!ok)
+            error_ = errno;
         file_ = nullptr;
         return ok;
+    }
+    // The system's reason for the last failed write or close.
+    std::string ErrorText() const {
+        return error_ ? platform::ErrorText(error_) : std::string("the data did not fit");
     }
 
 private:
     std::FILE* file_ = nullptr;
+    int error_ = 0;
 };
 
 // The destination's handle: the one created for the job when there is one,
@@ -107,14 +120,19 @@ int CConversionTask::Encode() {
     SampleRing& input = *encoderInput; // one of the context's rings, kept alive by it
 
     const LameInterface lame = LoadEncoderLibrary();
+    const std::string libraryName = platform::DynamicLibrary::MapLibraryName(EncoderLibraryName());
     if (!lame.library) {
+        // The loader's own text names the file it tried and says why.
         StopWithError(state, "Error loading lame_enc.dll");
+        PostLog(state, lame.loadError.empty() ? libraryName + ": cannot be loaded" : lame.loadError,
+                LOG_ERROR);
         platform::ShowMessage(nullptr, "Error Loading Lame_enc.dll", platform::MsgButtons::Ok,
                               platform::MsgIcon::Error);
         return 0;
     }
     if (!lame.Complete()) {
-        StopWithError(state, "Unable to get LAME interfaces");
+        StopWithError(state, "Unable to get LAME interfaces", libraryName,
+                      "missing " + lame.MissingEntryPoints());
         platform::ShowMessage(nullptr, "Unable to Get LAME Interfaces", platform::MsgButtons::Ok,
                               platform::MsgIcon::Error);
         return 0;
@@ -128,9 +146,22 @@ int CConversionTask::Encode() {
     const int createError = TakeDestination(*this, handle);
     OutputFile file(std::move(handle));
     if (createError != 0 || !file.IsOpen()) {
-        StopWithError(state, FormatText("Error creating file %s", destPath.c_str()));
+        StopWithError(state, FormatText("Error creating file %s", destPath.c_str()), destPath,
+                      platform::ErrorText(createError ? createError : errno));
         return 0;
     }
+
+    // A job that fails or is cancelled keeps what was written so far; the log
+    // says so, and how much it holds.
+    uint64_t encodedSamples = 0;
+    auto reportLeftBehind = [&] {
+        if (!state.Running())
+            PostLog(state,
+                    FormatText("The file %s is incomplete: it holds %.2f seconds of audio.",
+                               destPath.c_str(),
+                               static_cast<double>(SamplesToSeconds(encodedSamples))),
+                    LOG_INFO);
+    };
 
     uint32_t chunk = 0, outputSize = 0;
     BeStream stream = 0;
@@ -139,9 +170,14 @@ int CConversionTask::Encode() {
         lame.initStream(&config, &chunk, &outputSize, &stream, 0, 0, kEmpty, kEmpty, kEmpty, kEmpty,
                         kEmpty, kEmpty, kEmpty, 0, 0, 30, 5, 16000, 2400);
     if (initError != kBeErrSuccessful || chunk == 0 || outputSize == 0) {
-        StopWithError(state, FormatText("Error opening encoding stream (%lu)",
-                                        static_cast<unsigned long>(initError)));
+        StopWithError(state,
+                      FormatText("Error opening encoding stream (%lu)",
+                                 static_cast<unsigned long>(initError)),
+                      destPath,
+                      FormatText("the encoder refused %u Hz, %u channels at %d kbit/s", targetRate,
+                                 targetChannels, settings.BitrateKbps()));
         lame.closeStream(stream);
+        reportLeftBehind();
         return 0;
     }
 
@@ -159,12 +195,11 @@ int CConversionTask::Encode() {
             return;
         if (produced > output.size() || !file.Write(output.data(), produced)) {
             writeFailed = true;
-            StopWithError(state, "Output file write error");
+            StopWithError(state, "Output file write error", destPath, file.ErrorText());
         }
     };
 
     bool last = false;
-    uint64_t encodedSamples = 0;
     uint32_t lastReport = platform::TickCount();
     while (state.Running()) {
         if (state.Paused()) {
@@ -209,11 +244,17 @@ int CConversionTask::Encode() {
         }
         if (error != kBeErrSuccessful) {
             lame.closeStream(stream);
-            StopWithError(state, FormatText("beEncodeChunk() failed (%lu)",
-                                            static_cast<unsigned long>(error)));
+            StopWithError(
+                state,
+                FormatText("beEncodeChunk() failed (%lu)", static_cast<unsigned long>(error)),
+                destPath,
+                FormatText("the encoder failed after %.2f seconds of audio",
+                           static_cast<double>(SamplesToSeconds(encodedSamples))));
+            reportLeftBehind();
             return 0;
         }
         writeOutput(produced);
+        state.NoteWorkerProgress(uint64_t{n} + produced);
         state.AddEncoded(*this, n);
         encodedSamples += n;
         if (last)
@@ -229,14 +270,16 @@ int CConversionTask::Encode() {
     if (flushError != kBeErrSuccessful) {
         lame.closeStream(stream);
         StopWithError(
-            state, FormatText("beExitStream failed (%lu)", static_cast<unsigned long>(flushError)));
+            state, FormatText("beExitStream failed (%lu)", static_cast<unsigned long>(flushError)),
+            destPath, "the encoder could not finish its last frames");
+        reportLeftBehind();
         return 0;
     }
     writeOutput(produced);
     lame.closeStream(stream);
     // Buffered bytes that never reached the disk are a short write too.
     if (!file.Close() && !writeFailed)
-        StopWithError(state, "Output file write error");
+        StopWithError(state, "Output file write error", destPath, file.ErrorText());
 
     const auto path = WideToAnsiAlloc(destPath.c_str());
     if (lame.writeInfoTag)
@@ -246,6 +289,7 @@ int CConversionTask::Encode() {
 
     // The window shows this file's final state before the stage ends; the send
     // gives up when the task is stopped, so it never holds up a stopping task.
+    reportLeftBehind();
     ReportProgress(state, *this, true);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/Progress.h"
 
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -52,6 +53,26 @@ void SetCurrentJob(std::shared_ptr<CConversionTask> job) {
 void StopWithError(ConversionState& state, const std::string& text) {
     state.Stop();
     PostLog(state, text, LOG_ERROR);
+}
+
+void StopWithError(ConversionState& state, const std::string& text, const std::string& path,
+                   const std::string& reason) {
+    StopWithError(state, text);
+    PostErrorReason(state, path, reason);
+}
+
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unexpected error";
+    }
+}
+
+void PostErrorReason(ConversionState& state, const std::string& path, const std::string& reason) {
+    PostLog(state, path + ": " + reason, LOG_ERROR);
 }
 
 } // namespace tavora::engine

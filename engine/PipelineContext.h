@@ -48,5 +48,13 @@ void SetCurrentJob(std::shared_ptr<CConversionTask> job);
 
 // Posts an engine error line to the state's window and stops the task.
 void StopWithError(ConversionState& state, const std::string& text);
+// The same, followed by a second error line that says why, for which path:
+// "path: reason" (for example "/music/out/song.mp3: No space left on device").
+void StopWithError(ConversionState& state, const std::string& text, const std::string& path,
+                   const std::string& reason);
+// What the exception being handled says (call inside a catch block).
+std::string CurrentExceptionText();
+// The second line alone, for a text that some other part has posted.
+void PostErrorReason(ConversionState& state, const std::string& path, const std::string& reason);
 
 } // namespace tavora::engine

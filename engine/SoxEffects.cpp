@@ -3,8 +3,10 @@
 #include "engine/PipelineContext.h"
 #include "platform/Ticks.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 #include <mutex>
 #include <stdexcept>
 
@@ -27,6 +29,26 @@ sox_effect_handler_t MakeHandler(const char* name) {
     handler.priv_size = 0;
     return handler;
 }
+
+// The "C" numeric conventions for this thread while it lives.
+class ThreadNumericLocale {
+public:
+    ThreadNumericLocale()
+        : locale_(::newlocale(LC_NUMERIC_MASK, "C", ::duplocale(LC_GLOBAL_LOCALE))),
+          previous_(locale_ ? ::uselocale(locale_) : nullptr) {}
+    ~ThreadNumericLocale() {
+        if (locale_) {
+            ::uselocale(previous_);
+            ::freelocale(locale_);
+        }
+    }
+    ThreadNumericLocale(const ThreadNumericLocale&) = delete;
+    ThreadNumericLocale& operator=(const ThreadNumericLocale&) = delete;
+
+private:
+    locale_t locale_;
+    locale_t previous_;
+};
 
 } // namespace
 
@@ -56,8 +78,10 @@ int InputDrain(sox_effect_t* effect, sox_sample_t* out, size_t* count) {
         if (ring.Available(0) >= want || !context.job->Decoding()) {
             const uint32_t n = ring.Read(out, want, 0);
             *count = n;
-            if (n > 0)
+            if (n > 0) {
+                context.state->NoteWorkerProgress(n);
                 return SOX_SUCCESS;
+            }
             flow->inputEnded = true;
             return SOX_EOF;
         }
@@ -82,6 +106,7 @@ int OutputFlow(sox_effect_t*, const sox_sample_t* in, sox_sample_t*, size_t* inC
             if (ring.Write(in, static_cast<uint32_t>(count)) < count)
                 return SOX_EOF;
             *outCount = 0; // nothing goes further down; all of the input was taken
+            context.state->NoteWorkerProgress(count);
             return SOX_SUCCESS;
         }
         platform::SleepMs(1);
@@ -159,6 +184,41 @@ bool SoxEffectsChain::Add(const sox_effect_handler_t* handler, const std::string
     }
     // An added effect is copied into the chain, which takes over its private
     // data; a refused one still owns it.
+    const bool added = sox_add_effect(chain_, effect, &signal, &hint) == SOX_SUCCESS;
+    if (!added)
+        std::free(effect->priv);
+    std::free(effect);
+    return added;
+}
+
+bool SoxEffectsChain::Add(const char* name, const std::vector<std::string>& options,
+                          sox_signalinfo_t& signal, const sox_signalinfo_t& hint) {
+    const sox_effect_handler_t* handler = sox_find_effect(name);
+    if (!handler)
+        return false;
+    sox_effect_t* effect = sox_create_effect(handler);
+    if (!effect)
+        return false;
+    std::vector<std::vector<char>> texts;
+    std::vector<char*> args;
+    for (const std::string& option : options) {
+        texts.emplace_back(option.begin(), option.end());
+        texts.back().push_back('\0');
+    }
+    for (auto& text : texts)
+        args.push_back(text.data());
+    int parsed;
+    {
+        // libsox reads decimals with the C library, which follows the locale:
+        // under a locale with a decimal comma "0.5" would not be a number.
+        ThreadNumericLocale cLocale;
+        parsed = sox_effect_options(effect, static_cast<int>(args.size()), args.data());
+    }
+    if (parsed != SOX_SUCCESS) {
+        std::free(effect->priv);
+        std::free(effect);
+        return false;
+    }
     const bool added = sox_add_effect(chain_, effect, &signal, &hint) == SOX_SUCCESS;
     if (!added)
         std::free(effect->priv);

@@ -3,6 +3,7 @@
 #include <sox.h>
 
 #include <string>
+#include <vector>
 
 namespace tavora::engine {
 
@@ -35,6 +36,9 @@ public:
              sox_signalinfo_t& signal, const sox_signalinfo_t& hint);
     // The same for one of the library's effects, found by name.
     bool Add(const char* name, int option, sox_signalinfo_t& signal, const sox_signalinfo_t& hint);
+    // The same with any number of options, read as the "C" locale reads them.
+    bool Add(const char* name, const std::vector<std::string>& options, sox_signalinfo_t& signal,
+             const sox_signalinfo_t& hint);
 
     // Runs the chain on this thread until the input ends or an effect stops
     // the flow. True when the input effect delivered all of its data, false

@@ -4,6 +4,7 @@
 #include "engine/ConversionTask.h"
 #include "engine/PipelineContext.h"
 #include "engine/Progress.h"
+#include "platform/Files.h"
 #include "platform/Ticks.h"
 
 // The header defines its callback sets as static data; this file uses one of them.
@@ -13,6 +14,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +77,30 @@ private:
     bool open_ = false;
 };
 
+// Why libvorbisfile gave up, in words; a failed read gives the system's reason.
+std::string VorbisErrorText(int error, std::FILE* file) {
+    if (file && std::ferror(file) && errno != 0)
+        return platform::ErrorText(errno);
+    switch (error) {
+    case OV_EREAD:
+        return "the file cannot be read";
+    case OV_ENOTVORBIS:
+        return "it holds no Vorbis audio";
+    case OV_EVERSION:
+        return "its Vorbis version is not supported";
+    case OV_EBADHEADER:
+        return "its Vorbis headers are damaged";
+    case OV_HOLE:
+        return "a part of the stream is missing or damaged";
+    case OV_EBADLINK:
+        return "a link of the stream is damaged";
+    case OV_EFAULT:
+        return "the Vorbis decoder failed";
+    default:
+        return FormatText("the Vorbis decoder gave up (%d)", error);
+    }
+}
+
 // Clears planeBuffer when the stage leaves, so the job never points at freed scratch.
 struct PlaneBufferGuard {
     CConversionTask& job;
@@ -92,12 +118,14 @@ int CConversionTask::Decode() {
 
     FilePtr file(std::fopen(sourcePath.c_str(), "rb"));
     if (!file) {
-        StopWithError(state, FormatText("Error : could not open file : %s", sourcePath.c_str()));
+        StopWithError(state, FormatText("Error : could not open file : %s", sourcePath.c_str()),
+                      sourcePath, platform::ErrorText(errno));
         return 0;
     }
     VorbisFile vorbis;
-    if (vorbis.Open(file.get()) < 0) {
-        StopWithError(state, "Invalid ogg vorbis stream");
+    if (const int opened = vorbis.Open(file.get()); opened < 0) {
+        StopWithError(state, "Invalid ogg vorbis stream", sourcePath,
+                      VorbisErrorText(opened, file.get()));
         return 0;
     }
 
@@ -106,7 +134,8 @@ int CConversionTask::Decode() {
     if (ov_seekable(vorbis.Get()) && ov_pcm_tell(vorbis.Get()) > 0) {
         const int rewound = ov_raw_seek(vorbis.Get(), 0);
         if (rewound < 0) {
-            StopWithError(state, FormatText("Fatal read error: %d", rewound));
+            StopWithError(state, FormatText("Fatal read error: %d", rewound), sourcePath,
+                          VorbisErrorText(rewound, file.get()));
             return 0;
         }
     }
@@ -160,7 +189,8 @@ int CConversionTask::Decode() {
         int link = 0;
         const long n = ov_read_float(vorbis.Get(), &pcm, kDecodeChunkFrames, &link);
         if (n < 0) {
-            StopWithError(state, FormatText("Fatal read error: %d", static_cast<int>(n)));
+            StopWithError(state, FormatText("Fatal read error: %d", static_cast<int>(n)),
+                          sourcePath, VorbisErrorText(static_cast<int>(n), file.get()));
             result = 0;
             break;
         }

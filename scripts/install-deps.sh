@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libmpg123-dev libbenchmark-dev
     libsox-fmt-mp3 sox lame
     xvfb xauth
-    xdotool openbox
+    openbox xdotool x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,9 +6,19 @@
 
 namespace tavora::task {
 
-bool CreateDirectoryTree(const std::string& path) {
-    if (path.empty() || path.size() > kMaxTreePath)
-        return false;
+namespace {
+bool Fail(int* error, int value) {
+    if (error)
+        *error = value;
+    return false;
+}
+} // namespace
+
+bool CreateDirectoryTree(const std::string& path, int* errorOut) {
+    if (path.empty())
+        return Fail(errorOut, ENOENT);
+    if (path.size() > kMaxTreePath)
+        return Fail(errorOut, ENAMETOOLONG);
     // Walk back to the deepest folder that can be created, then forward again
     // to the end, one separator at a time.
     std::string buffer = path;
@@ -21,17 +31,17 @@ bool CreateDirectoryTree(const std::string& path) {
             // On the way forward the parent exists by now: a folder that still
             // cannot be created never will be (a pseudo file system like /proc).
             if (!walkingBack)
-                return false;
+                return Fail(errorOut, ENOENT);
             const size_t slash = cut == 0 ? std::string::npos : buffer.rfind('/', cut - 1);
             if (slash == std::string::npos || slash == 0)
-                return false; // nothing left to create beneath
+                return Fail(errorOut, ENOENT); // nothing left to create beneath
             cut = slash;
             buffer.resize(cut);
             continue;
         }
         // EEXIST is also what a file of that name gives: only a folder will do.
         if (error != 0 && !(error == EEXIST && platform::FolderExists(buffer)))
-            return false;
+            return Fail(errorOut, error == EEXIST ? ENOTDIR : error);
         walkingBack = false;
         if (cut == end)
             return true;

@@ -1,7 +1,9 @@
 #include "task/TaskLoop.h"
 
 #include "engine/EngineGlobals.h"
+#include "engine/PipelineContext.h"
 #include "engine/Progress.h"
+#include "engine/WorkerWatch.h"
 #include "platform/Files.h"
 #include "platform/Ticks.h"
 #include "task/DirectoryTree.h"
@@ -51,17 +53,6 @@ void PrepareRing(std::shared_ptr<engine::SampleRing>& ring) {
         ring = std::make_shared<engine::SampleRing>(engine::kRingSamples);
 }
 
-// Waits for the effects thread (when the job started one), then the encoder
-// thread. False when one of them outlived its wait.
-bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job, uint32_t waitMs) {
-    std::shared_ptr<WorkerThread> effects = state.effectsThread.load(std::memory_order_acquire);
-    const bool effectsEnded = !job.needsEffects || !effects || effects->Wait(waitMs);
-    // Read only now: the effects thread is the one that starts the encoder.
-    std::shared_ptr<WorkerThread> encoder = state.encoderThread.load(std::memory_order_acquire);
-    const bool encoderEnded = !encoder || encoder->Wait(waitMs);
-    return effectsEnded && encoderEnded;
-}
-
 // A destination that no encoder took over (the job ended before one began)
 // is still empty: it goes, unless something else has replaced it meanwhile.
 void DiscardUnusedDestination(const CConversionTask& job) {
@@ -95,8 +86,10 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
 
         CConversionTask job = state.tasks[static_cast<size_t>(index)];
         const std::string folder = FolderOfPath(job.destPath);
-        if (!platform::FolderExists(folder) && !CreateDirectoryTree(folder)) {
+        int folderError = 0;
+        if (!platform::FolderExists(folder) && !CreateDirectoryTree(folder, &folderError)) {
             PostLog(state, FormatText(kFolderErrorFormat, folder.c_str()), LOG_ERROR);
+            engine::PostErrorReason(state, folder, platform::ErrorText(folderError));
             state.Stop();
             break;
         }
@@ -127,7 +120,7 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             if (job.Run() == 0)
                 state.Stop();
 
-            if (!WaitForJobWorkers(state, job, options.workerWaitMs)) {
+            if (!engine::WaitForJobWorkers(state, job, options.workerWaitMs)) {
                 // Its file is unfinished: not a converted file, and the end of the task.
                 state.Stop();
             } else {

@@ -10,7 +10,8 @@ namespace tavora::task {
 struct TaskOptions {
     // Pause before the first job, so that the window is up before work starts.
     uint32_t startDelayMs = 500;
-    // Longest wait for each worker of a job once its decoding has ended.
+    // Once a job's decoding has ended, its workers are waited for while they
+    // are paused or make progress; this long without either gives them up.
     uint32_t workerWaitMs = 10000;
     // Carry each source's tags and pictures into its finished MP3.
     bool copyTags = true;

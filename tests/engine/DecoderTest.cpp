@@ -111,8 +111,9 @@ TEST_F(DecodeFixture, AMissingSourceStopsTheTask) {
     EXPECT_EQ(job.Decode(), 0);
     EXPECT_FALSE(h.state->Running());
     h.Pump(0);
-    ASSERT_EQ(h.Errors().size(), 1u);
-    EXPECT_EQ(h.Errors()[0], "Error : could not open file : " + dir / "gone.ogg");
+    EXPECT_EQ(h.Errors(),
+              (std::vector<std::string>{"Error : could not open file : " + dir / "gone.ogg",
+                                        dir / "gone.ogg" + ": No such file or directory"}));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 #define SHIM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -63,7 +64,9 @@ bool Fails(int stage) {
 } // namespace
 
 // Stage 1 fails beInitStream, 2 beEncodeChunkFloatS16NI after chunksBefore
-// successful chunks, 3 beDeinitStream; 0 fails nothing. Also resets the records.
+// successful chunks, 3 beDeinitStream; 0 fails nothing. Stage 4 makes
+// beEncodeChunkFloatS16NI hang after chunksBefore chunks until the shim is
+// configured again. Also resets the records.
 SHIM_EXPORT void shimConfigure(int stage, BeErr code, int chunksBefore) {
     g_failStage = stage;
     g_failCode = code;
@@ -104,6 +107,9 @@ SHIM_EXPORT BeErr beEncodeChunkFloatS16NI(BeStream stream, std::uint32_t samples
         *outputBytes = 0;
         return g_failCode;
     }
+    if (Fails(4) && g_chunks++ >= g_chunksBeforeFailure)
+        while (Fails(4))
+            usleep(1000);
     return Real().encodeChunk(stream, samples, left, right, output, outputBytes);
 }
 

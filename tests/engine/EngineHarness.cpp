@@ -4,6 +4,7 @@
 #include "engine/JobRunner.h"
 #include "engine/PipelineContext.h"
 #include "engine/Progress.h"
+#include "engine/WorkerWatch.h"
 #include "platform/Ticks.h"
 
 #include <vorbis/vorbisfile.h>
@@ -103,8 +104,8 @@ void EngineHarness::Pump(uint32_t ms) {
 }
 
 EngineHarness::Outcome EngineHarness::Convert(const CConversionTask& job,
-                                              const std::function<void()>& onPump,
-                                              bool resetRings) {
+                                              const std::function<void()>& onPump, bool resetRings,
+                                              uint32_t stallMs) {
     Outcome outcome;
     std::atomic<bool> done{false};
     state->running.store(1);
@@ -122,14 +123,9 @@ EngineHarness::Outcome EngineHarness::Convert(const CConversionTask& job,
         outcome.result = copy.Run();
         if (!outcome.result)
             ctx->Stop();
-        if (auto effects = ctx->effectsThread.load(); copy.needsEffects && effects) {
-            outcome.effectsStarted = true;
-            outcome.workersEnded = effects->Wait(kWorkerWaitMs) && outcome.workersEnded;
-        }
-        if (auto encoder = ctx->encoderThread.load()) {
-            outcome.encoderStarted = true;
-            outcome.workersEnded = encoder->Wait(kWorkerWaitMs) && outcome.workersEnded;
-        }
+        outcome.workersEnded = WaitForJobWorkers(*ctx, copy, stallMs);
+        outcome.effectsStarted = copy.needsEffects && ctx->effectsThread.load();
+        outcome.encoderStarted = ctx->encoderThread.load() != nullptr;
         outcome.running = ctx->Running();
         done.store(true);
     });

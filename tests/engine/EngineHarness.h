@@ -2,6 +2,7 @@
 
 #include "engine/ConversionState.h"
 #include "engine/ConversionTask.h"
+#include "engine/WorkerWatch.h"
 #include "platform/MessageBox.h"
 #include "platform/QueueMessageTarget.h"
 #include "settings/EncoderSettings.h"
@@ -49,11 +50,12 @@ public:
 
     // Runs a copy of job on a task thread of its own: resets the rings and the
     // file counters, calls Run, then waits for the effects thread and the
-    // encoder thread (10 s each). Messages are handled on the calling thread
-    // meanwhile; onPump runs after each pass. resetRings false leaves the rings
-    // as they are (a job started while an earlier one still drains).
+    // encoder thread as the task does (given up after stallMs without
+    // progress). Messages are handled on the calling thread meanwhile; onPump
+    // runs after each pass. resetRings false leaves the rings as they are (a
+    // job started while an earlier one still drains).
     Outcome Convert(const engine::CConversionTask& job, const std::function<void()>& onPump = {},
-                    bool resetRings = true);
+                    bool resetRings = true, uint32_t stallMs = engine::kWorkerStallMs);
 
     // The texts of the LOG_ERROR lines received so far.
     std::vector<std::string> Errors() const;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -60,11 +61,28 @@ bool WriteTruncated(const std::string& path) {
     return WriteOgg(path, ManyPages()) && TruncateTo(path, ReadBytes(path).size() * 6 / 10);
 }
 
+// text with its "%s" replaced by path.
+std::string Fill(std::string text, const std::string& path) {
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, path);
+    return text;
+}
+
+// The Part's line and, when the failure has one, the line that says why.
+std::vector<std::string> Lines(const std::string& error, const std::string& reason,
+                               const std::string& path) {
+    std::vector<std::string> lines{Fill(error, path)};
+    if (!reason.empty())
+        lines.push_back(Fill(reason, path));
+    return lines;
+}
+
 struct BadSource {
     const char* name;
     std::function<bool(const std::string&)> make; // null: no file at all
-    std::string error;                            // the one error line expected
+    std::string error;                            // the error line expected
     bool workersStarted;
+    std::string reason = ""; // the second line, "%s" standing for the path
 };
 
 std::string Mismatch(const std::string& path, int channels, long rate, unsigned wantChannels,
@@ -93,10 +111,7 @@ TEST_P(BadSources, StopTheTaskWithTheirOwnLineAndLoseNothing) {
     EXPECT_EQ(outcome.result, 0);
     EXPECT_FALSE(outcome.running);
     EXPECT_EQ(outcome.effectsStarted, c.workersStarted);
-    std::string error = c.error;
-    if (error.find("%s") != std::string::npos)
-        error.replace(error.find("%s"), 2, source);
-    EXPECT_EQ(h.Errors(), std::vector<std::string>{error});
+    EXPECT_EQ(h.Errors(), Lines(c.error, c.reason, source));
     EXPECT_EQ(ReadBytes(source), before);
     EXPECT_EQ(ReadBytes(dir / "bad input.mp3.keep").size(), 4u);
     EXPECT_TRUE(h.boxes->Texts().empty());
@@ -105,14 +120,16 @@ TEST_P(BadSources, StopTheTaskWithTheirOwnLineAndLoseNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Engine, BadSources,
     ::testing::Values(
-        BadSource{"Missing", nullptr, "File Error: No such file or directory", false},
+        BadSource{"Missing", nullptr, "File Error: No such file or directory", false,
+                  "%s: No such file or directory"},
         BadSource{"ZeroBytes", [](const std::string& p) { return WriteBytes(p, {}); },
-                  "Invalid ogg vorbis stream", true},
+                  "Invalid ogg vorbis stream", true, "%s: it holds no Vorbis audio"},
         BadSource{"Text", [](const std::string& p) { return WriteText(p, "This is not audio.\n"); },
-                  "Invalid ogg vorbis stream", true},
+                  "Invalid ogg vorbis stream", true, "%s: it holds no Vorbis audio"},
         BadSource{"RandomBytes", [](const std::string& p) { return WriteNoise(p, 65536); },
-                  "Invalid ogg vorbis stream", true},
-        BadSource{"CorruptPages", WriteCorrupted, "Fatal read error: -3", true},
+                  "Invalid ogg vorbis stream", true, "%s: it holds no Vorbis audio"},
+        BadSource{"CorruptPages", WriteCorrupted, "Fatal read error: -3", true,
+                  "%s: a part of the stream is missing or damaged"},
         BadSource{"ChainStereoThenMono",
                   [](const std::string& p) {
                       return WriteChainedOgg(p, {Tone(44100, 2, 0.5), Tone(44100, 1, 0.5)});
@@ -198,7 +215,7 @@ TEST(BadSources, AJobWhoseOutputHoldsNoAudioIsNeverOk) {
 struct BadDestination {
     const char* name;
     std::string (*make)(const TempFolder&); // the destination path
-    std::string error;
+    std::string error, reason;
 };
 
 class BadDestinations : public ::testing::TestWithParam<BadDestination> {};
@@ -213,40 +230,36 @@ TEST_P(BadDestinations, StopTheTaskWithTheirOwnLine) {
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_TRUE(outcome.workersEnded);
     EXPECT_FALSE(outcome.running);
-    std::string error = c.error;
-    if (error.find("%s") != std::string::npos)
-        error.replace(error.find("%s"), 2, dest);
-    EXPECT_EQ(h.Errors(), std::vector<std::string>{error});
+    EXPECT_EQ(h.Errors(), Lines(c.error, c.reason, dest));
     EXPECT_EQ(ReadBytes(dir / "in.ogg").size() > 0, true);
     if (std::string(c.name) == "AnExistingFile")
         EXPECT_EQ(ReadText(dest), "precious");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, BadDestinations,
-                         ::testing::Values(BadDestination{"BelowARegularFile",
-                                                          [](const TempFolder& d) {
-                                                              WriteText(d / "file", "x");
-                                                              return d / "file/out.mp3";
-                                                          },
-                                                          "Error creating file %s"},
-                                           BadDestination{"InAMissingFolder",
-                                                          [](const TempFolder& d) {
-                                                              return d / "none/out.mp3";
-                                                          },
-                                                          "Error creating file %s"},
-                                           BadDestination{"AFolder",
-                                                          [](const TempFolder& d) {
-                                                              platform::CreateFolder(d / "out.mp3");
-                                                              return d / "out.mp3";
-                                                          },
-                                                          "Error creating file %s"},
-                                           BadDestination{"AnExistingFile",
-                                                          [](const TempFolder& d) {
-                                                              WriteText(d / "out.mp3", "precious");
-                                                              return d / "out.mp3";
-                                                          },
-                                                          "Error creating file %s"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Engine, BadDestinations,
+    ::testing::Values(BadDestination{"BelowARegularFile",
+                                     [](const TempFolder& d) {
+                                         WriteText(d / "file", "x");
+                                         return d / "file/out.mp3";
+                                     },
+                                     "Error creating file %s", "%s: Not a directory"},
+                      BadDestination{"InAMissingFolder",
+                                     [](const TempFolder& d) { return d / "none/out.mp3"; },
+                                     "Error creating file %s", "%s: No such file or directory"},
+                      BadDestination{"AFolder",
+                                     [](const TempFolder& d) {
+                                         platform::CreateFolder(d / "out.mp3");
+                                         return d / "out.mp3";
+                                     },
+                                     "Error creating file %s", "%s: File exists"},
+                      BadDestination{"AnExistingFile",
+                                     [](const TempFolder& d) {
+                                         WriteText(d / "out.mp3", "precious");
+                                         return d / "out.mp3";
+                                     },
+                                     "Error creating file %s", "%s: File exists"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The encoder writes into the file created for the job, here one that is always full.
 TEST(BadDestinations, AFullDiskStopsTheTaskWithAWriteError) {
@@ -260,7 +273,8 @@ TEST(BadDestinations, AFullDiskStopsTheTaskWithAWriteError) {
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_TRUE(outcome.workersEnded);
     EXPECT_FALSE(outcome.running);
-    EXPECT_EQ(h.Errors(), std::vector<std::string>{"Output file write error"});
+    EXPECT_EQ(h.Errors(), (std::vector<std::string>{"Output file write error",
+                                                    "/dev/full: No space left on device"}));
     EXPECT_FALSE(job.destFile->IsOpen()) << "the encoder took the file over";
 }
 
@@ -273,7 +287,7 @@ struct ScopedEncoderLibrary {
 struct LibraryCase {
     const char* name;
     std::string library; // below the test's folder unless absolute or a bare name
-    std::string error, box;
+    std::string error, box, reason;
 };
 
 class LibraryFailures : public ::testing::TestWithParam<LibraryCase> {};
@@ -288,21 +302,24 @@ TEST_P(LibraryFailures, ShowTheirBoxAndWriteNoFile) {
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_TRUE(outcome.workersEnded);
     EXPECT_FALSE(outcome.running);
-    EXPECT_EQ(h.Errors(), std::vector<std::string>{c.error});
+    EXPECT_EQ(h.Errors(), Lines(c.error, c.reason, dir.Path()));
     ASSERT_EQ(h.boxes->Count(), 1u);
     EXPECT_EQ(h.boxes->Boxes()[0].text, c.box);
     EXPECT_EQ(h.boxes->Boxes()[0].icon, platform::MsgIcon::Error);
     EXPECT_FALSE(platform::FileExists(dir / "out.mp3"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, LibraryFailures,
-                         ::testing::Values(LibraryCase{"Missing", "./liblame_enc.so",
-                                                       "Error loading lame_enc.dll",
-                                                       "Error Loading Lame_enc.dll"},
-                                           LibraryCase{"WithoutTheEntryPoints", "libm.so.6",
-                                                       "Unable to get LAME interfaces",
-                                                       "Unable to Get LAME Interfaces"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Engine, LibraryFailures,
+    ::testing::Values(LibraryCase{"Missing", "./liblame_enc.so", "Error loading lame_enc.dll",
+                                  "Error Loading Lame_enc.dll",
+                                  "%s/./liblame_enc.so: cannot open shared object file: No such "
+                                  "file or directory"},
+                      LibraryCase{"WithoutTheEntryPoints", "libm.so.6",
+                                  "Unable to get LAME interfaces", "Unable to Get LAME Interfaces",
+                                  "libm.so.6: missing beInitStream, beEncodeChunkFloatS16NI, "
+                                  "beDeinitStream, beCloseStream, beWriteVBRHeader"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The stand-in encoder libraries, built next to the tests.
 struct Shim {
@@ -333,7 +350,7 @@ struct EncoderFailure {
     const char* name;
     int stage, chunksBefore;
     uint32_t code;
-    std::string error;
+    std::string error, reason;
     bool fileDecodes;
 };
 
@@ -351,16 +368,28 @@ TEST_P(EncoderFailures, StopTheTaskWithTheLibrarysNumber) {
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_TRUE(outcome.workersEnded);
     EXPECT_FALSE(outcome.running);
-    EXPECT_EQ(h.Errors(), std::vector<std::string>{c.error});
+    const auto errors = h.Errors();
+    ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], c.error);
+    EXPECT_EQ(errors[1].rfind(dir / "out.mp3: " + c.reason, 0), 0u) << errors[1];
     EXPECT_TRUE(h.boxes->Texts().empty());
     EXPECT_EQ(InspectMp3(dir / "out.mp3").ok, c.fileDecodes);
+    // The file stays, and the log says what it holds.
+    const std::string incomplete = "The file " + dir / "out.mp3" + " is incomplete: it holds ";
+    EXPECT_TRUE(std::any_of(h.log.begin(), h.log.end(), [&](const LogLine& l) {
+        return l.text.rfind(incomplete, 0) == 0 && l.level == LOG_INFO;
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, EncoderFailures,
-    ::testing::Values(EncoderFailure{"Init", 1, 0, 2, "Error opening encoding stream (2)", false},
-                      EncoderFailure{"Chunk", 2, 10, 7, "beEncodeChunk() failed (7)", true},
-                      EncoderFailure{"Flush", 3, 0, 6, "beExitStream failed (6)", true}),
+    ::testing::Values(EncoderFailure{"Init", 1, 0, 2, "Error opening encoding stream (2)",
+                                     "the encoder refused 44100 Hz, 2 channels at 128 kbit/s",
+                                     false},
+                      EncoderFailure{"Chunk", 2, 10, 7, "beEncodeChunk() failed (7)",
+                                     "the encoder failed after ", true},
+                      EncoderFailure{"Flush", 3, 0, 6, "beExitStream failed (6)",
+                                     "the encoder could not finish its last frames", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(EncoderLibrary, WithoutWriteInfoTagTheHeaderIsWrittenByPath) {
@@ -393,7 +422,8 @@ TEST(Guards, AnEncoderWithoutInputReportsTheEncodingError) {
     EXPECT_FALSE(h.state->Running());
     h.Pump(0);
     EXPECT_EQ(h.Errors(),
-              std::vector<std::string>{"An error occurred while encoding /nowhere/out.mp3"});
+              (std::vector<std::string>{"An error occurred while encoding /nowhere/out.mp3",
+                                        "/nowhere/out.mp3: the encoder has no input ring"}));
 }
 
 // The encoder is configured for the target format, so a chain that cannot
@@ -408,8 +438,9 @@ TEST(Guards, AChainWithoutTheTargetFormatStartsNoEncoder) {
     EXPECT_FALSE(h.state->Running());
     EXPECT_EQ(h.state->encoderThread.load(), nullptr);
     h.Pump(0);
-    EXPECT_EQ(h.Errors(),
-              std::vector<std::string>{"An error occurred while processing audio data"});
+    EXPECT_EQ(h.Errors(), (std::vector<std::string>{
+                              "An error occurred while processing audio data",
+                              "/nowhere/in.ogg: the chain does not produce the target format"}));
 }
 
 TEST(Guards, ADirectJobOutsideTheTargetFormatStartsNoWorker) {
@@ -422,8 +453,9 @@ TEST(Guards, ADirectJobOutsideTheTargetFormatStartsNoWorker) {
     EXPECT_EQ(outcome.result, 0);
     EXPECT_FALSE(outcome.running);
     EXPECT_FALSE(outcome.encoderStarted);
-    EXPECT_EQ(h.Errors(),
-              std::vector<std::string>{"An error occurred while decoding " + dir / "in.ogg"});
+    EXPECT_EQ(h.Errors(), (std::vector<std::string>{
+                              "An error occurred while decoding " + dir / "in.ogg",
+                              dir / "in.ogg" + ": the source is not in the target format"}));
 }
 
 } // namespace

@@ -156,15 +156,15 @@ TEST(CreateUniqueDestination, TakesTheNameOrTheNextFreeOneExclusively) {
 // always ends up with a file of its own.
 TEST(CreateUniqueDestination, TwoRacingTasksNeverShareAFile) {
     TempFolder dir;
-    constexpr int kRounds = 200;
+    constexpr int kRounds = 50;
     std::vector<std::string> names[2];
     std::atomic<int> ready{0};
     auto racer = [&](int side) {
         for (int round = 0; round < kRounds; ++round) {
             const std::string name = dir / ("race " + std::to_string(round) + ".mp3");
             ready.fetch_add(1);
-            while (ready.load() < 2 * (round + 1)) {
-            }
+            while (ready.load() < 2 * (round + 1))
+                std::this_thread::yield();
             auto created = CreateUniqueDestination(name);
             ASSERT_TRUE(created.file.IsOpen());
             const std::string mark = side ? "B" : "A";

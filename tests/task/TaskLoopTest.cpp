@@ -1,3 +1,4 @@
+#include "engine/EncoderLibrary.h"
 #include "engine/Progress.h"
 #include "platform/Files.h"
 #include "platform/Ticks.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
+#include <thread>
 
 using namespace tavora;
 namespace fx = tavora::testing;
@@ -160,10 +164,12 @@ TEST(ConvertAll, FolderThatCannotBeCreatedEndsTheTask) {
     ASSERT_EQ(h.Build({a, b}, dir / "file/sub/"), 2u);
     h.Run();
 
-    ASSERT_EQ(h.log.size(), 2u) << "no status line for the job";
+    ASSERT_EQ(h.log.size(), 3u) << "no status line for the job";
     EXPECT_EQ(h.log[0].text, kSeparator);
     EXPECT_EQ(h.log[1].text, "Fail to create folder " + dir / "file/sub" + " !");
     EXPECT_EQ(h.log[1].level, LOG_ERROR);
+    EXPECT_EQ(h.log[2].text, dir / "file/sub" + ": Not a directory") << "and why";
+    EXPECT_EQ(h.log[2].level, LOG_ERROR);
     EXPECT_EQ(h.finishedCount, 0);
     EXPECT_FALSE(h.state->Running());
     const auto kept = fx::ReadBytes(dir / "file");
@@ -180,12 +186,14 @@ TEST(ConvertAll, FailedJobEndsTheTaskWithoutTotals) {
     h.Run();
 
     const auto texts = h.Texts();
-    ASSERT_EQ(h.log.size(), 6u) << ::testing::PrintToString(texts);
+    ASSERT_EQ(h.log.size(), 7u) << ::testing::PrintToString(texts);
     EXPECT_EQ(texts[1], task::kStartJobText);
-    EXPECT_EQ(texts[4].rfind("File Error: ", 0), 0u) << texts[4]; // the engine's own line
+    EXPECT_EQ(texts[4], "File Error: No such file or directory"); // the engine's own line
+    EXPECT_EQ(texts[5], a + ": No such file or directory");       // and why, for which file
     EXPECT_EQ(h.log[4].level, LOG_ERROR);
-    EXPECT_EQ(texts[5], task::kStatusErrorText);
     EXPECT_EQ(h.log[5].level, LOG_ERROR);
+    EXPECT_EQ(texts[6], task::kStatusErrorText);
+    EXPECT_EQ(h.log[6].level, LOG_ERROR);
     EXPECT_EQ(h.Count(task::kStartJobText), 1) << "no further job runs";
     EXPECT_EQ(h.finishedCount, 0);
     EXPECT_FALSE(platform::FileExists(dir / "out/b.mp3"));
@@ -218,33 +226,101 @@ TEST(ConvertAll, CancelFinishesOffTheCurrentFileAndRunsNoOther) {
     ASSERT_TRUE(mp3.ok) << mp3.error;
     EXPECT_GT(mp3.frames, 0u);
     EXPECT_LT(mp3.frames, 40u * 44100);
+
+    // The log names the file left behind and what it holds.
+    ASSERT_GE(h.log.size(), 2u);
+    const auto& left = h.log[h.log.size() - 2];
+    const std::string head = "The file " + dir / "out/long.mp3" + " is incomplete: it holds ";
+    ASSERT_EQ(left.text.rfind(head, 0), 0u) << left.text;
+    EXPECT_EQ(left.level, LOG_INFO);
+    const double seconds = std::stod(left.text.substr(head.size()));
+    EXPECT_NEAR(seconds, static_cast<double>(mp3.frames) / 44100, 0.1);
+    EXPECT_EQ(left.text.substr(left.text.size() - 18), " seconds of audio.");
 }
 
-TEST(ConvertAll, WorkerThatOutlivesItsWaitFailsTheJob) {
+// A pause of more than the stall limit right at the end of a file: decoding
+// has ended, and the task waits for the paused encoder as long as it takes.
+TEST(ConvertAll, ALongPauseAtTheEndOfAFileIsWaitedFor) {
     TempFolder dir;
-    // Long enough that the pause, set when the start message is handled, lands
-    // well before the encoder could finish even on a fast machine.
-    const std::string a = WriteSource(dir, "a.ogg", {44100, 2, 12.0});
+    // Short enough for the rings, so decoding ends while the encoder is paused.
+    const std::string a = WriteSource(dir, "a.ogg", {44100, 2, 6.0});
+    TaskHarness h;
+    ASSERT_EQ(h.Build({a}, dir / "out/"), 1u);
+    std::atomic<uint32_t> pausedAt{0};
+    h.onMessage = [&](const platform::Message& msg) {
+        if (msg.id == task::WM_CONV_SET_PATHS) {
+            h.state->paused = 1;
+            pausedAt = platform::TickCount();
+        }
+    };
+    auto options = TaskHarness::Fast();
+    std::atomic<bool> stop{false};
+    std::thread resume([&] {
+        while (!stop && (pausedAt == 0 || platform::TickCount() - pausedAt < 12000))
+            platform::SleepMs(10);
+        h.state->paused = 0;
+    });
+    h.Run(options);
+    stop = true;
+    resume.join();
+
+    EXPECT_GE(platform::TickCount() - pausedAt, 12000u);
+    EXPECT_EQ(h.Count(task::kStatusOkText), 1) << ::testing::PrintToString(h.Texts());
+    EXPECT_EQ(h.finishedCount, 1);
+    ExpectMp3(dir / "out/a.mp3", 44100, 2, 6.0);
+}
+
+namespace {
+
+// The tests' stand-in encoder library, which can be told to hang.
+struct HangingEncoder {
+    HangingEncoder()
+        : path(platform::ExecutableFolder() + "/libtavora_encoder_shim_full.so"),
+          handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (handle)
+            configure =
+                reinterpret_cast<void (*)(int, uint32_t, int)>(dlsym(handle, "shimConfigure"));
+        engine::SetEncoderLibraryName(path);
+    }
+    ~HangingEncoder() {
+        Release();
+        engine::SetEncoderLibraryName("lame_enc.dll");
+        if (handle)
+            dlclose(handle);
+    }
+    void HangAfter(int chunks) { configure(4, 0, chunks); }
+    void Release() {
+        if (configure)
+            configure(0, 0, 0);
+    }
+    std::string path;
+    void* handle;
+    void (*configure)(int, uint32_t, int) = nullptr;
+};
+
+} // namespace
+
+TEST(ConvertAll, AWorkerThatTrulyHangsIsGivenUpAndFailsTheJob) {
+    TempFolder dir;
+    const std::string a = WriteSource(dir, "a.ogg", {44100, 2, 4.0});
     const std::string b = WriteSource(dir, "b.ogg", {44100, 2, 0.5});
+    HangingEncoder encoder;
+    ASSERT_TRUE(encoder.configure) << dlerror();
+    encoder.HangAfter(20);
     TaskHarness h;
     ASSERT_EQ(h.Build({a, b}, dir / "out/"), 2u);
     auto options = TaskHarness::Fast();
-    options.startDelayMs = 200;
     options.workerWaitMs = 300;
-    h.onMessage = [&](const platform::Message& msg) {
-        if (msg.id == task::WM_CONV_START_TIMER)
-            h.state->paused = 1; // the encoder holds, and outlives its wait
-    };
     h.Run(options);
 
     EXPECT_EQ(h.log.back().text, task::kStatusErrorText) << "an unfinished file is no success";
     EXPECT_EQ(h.Count(task::kStatusOkText), 0);
     EXPECT_EQ(h.Count(task::kStartJobText), 1);
     EXPECT_EQ(h.finishedCount, 0);
-    EXPECT_TRUE(task::JobWorkersRunning(*h.state));
+    EXPECT_TRUE(task::JobWorkersRunning(*h.state)) << "given up, never killed";
 
     // Released, the encoder sees the task stopped and finishes its file.
-    h.state->paused = 0;
+    encoder.Release();
     const uint32_t start = platform::TickCount();
     while (task::JobWorkersRunning(*h.state) && platform::TickCount() - start < 10000) {
         h.window->WaitAndProcess(5);
