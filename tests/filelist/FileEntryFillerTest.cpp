@@ -124,6 +124,11 @@ TEST(FileEntryFiller, UnusableFilesShowUnknownInRedAndNoAudioCells) {
     ASSERT_TRUE(fx::WriteText(dir / "text.ogg", "This is not audio at all.\n"));
     ASSERT_TRUE(fx::WriteBytes(dir / "noise.ogg", noise));
     ASSERT_TRUE(fx::WriteBytes(dir / "song.mp3", noise));
+    // A chained file whose second link has damaged headers fails to open
+    // inside the library; that failed open must leave nothing behind.
+    OggSpec link{44100, 2, 0.5};
+    ASSERT_TRUE(fx::WriteChainedOgg(dir / "damaged chain.ogg", {link, link, link}));
+    ASSERT_TRUE(fx::DamageLinkHeaders(dir / "damaged chain.ogg", 1));
     std::filesystem::copy_file(valid, dir / "two hz.ogg");
     ASSERT_TRUE(fx::PatchOggRate(dir / "two hz.ogg", 2));
     std::filesystem::copy_file(valid, dir / "huge rate.ogg");
@@ -143,6 +148,7 @@ TEST(FileEntryFiller, UnusableFilesShowUnknownInRedAndNoAudioCells) {
         {"valid.wav", UnusableReason::UnknownType, "WAV"},
         {"noext", UnusableReason::UnknownType, "NOEXT"},
         {"song.mp3", UnusableReason::NotOggType, "MP3"},
+        {"damaged chain.ogg", UnusableReason::NotVorbis, "OGG"},
         {"two hz.ogg", UnusableReason::RateRefused, "OGG"},
         {"huge rate.ogg", UnusableReason::RateRefused, "OGG"},
     };
