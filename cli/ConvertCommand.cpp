@@ -153,16 +153,22 @@ int RunConvertCommand(int argc, char** argv) {
     }
     const auto taskThread = state->taskThread.load();
     bool cancelAsked = false;
+    // The handler cancels the task itself; the note follows as soon as the
+    // loop sees it, or after the task has ended, if that came first.
+    auto noteCancel = [&] {
+        if (cancelAsked || InterruptCount() == 0)
+            return;
+        cancelAsked = true;
+        state->Cancel(); // also for an interrupt that came before the task ran
+        view.Note("Stopping: the current file is cut short, flushed, tagged and kept as an "
+                  "incomplete file; no further file is converted "
+                  "(press Ctrl+C again to quit at once).");
+    };
     while (!taskThread->Finished()) {
         window->WaitAndProcess(kPumpMs);
-        if (!cancelAsked && InterruptCount() > 0) {
-            cancelAsked = true;
-            state->Cancel(); // also for an interrupt that came before the task ran
-            view.Note("Stopping: the current file is cut short, flushed, tagged and kept as an "
-                      "incomplete file; no further file is converted "
-                      "(press Ctrl+C again to quit at once).");
-        }
+        noteCancel();
     }
+    noteCancel();
     StopOnInterrupt(nullptr);
     window->ProcessPending();
     view.EndProgress();
