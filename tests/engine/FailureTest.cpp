@@ -238,8 +238,9 @@ TEST_P(BadDestinations, StopTheTaskWithTheirOwnLine) {
     EXPECT_FALSE(outcome.running);
     EXPECT_EQ(h.Errors(), Lines(c.error, c.reason, dest));
     EXPECT_EQ(ReadBytes(dir / "in.ogg").size() > 0, true);
-    if (std::string(c.name) == "AnExistingFile")
+    if (std::string(c.name) == "AnExistingFile") {
         EXPECT_EQ(ReadText(dest), "precious");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
