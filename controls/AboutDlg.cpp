@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -16,10 +17,12 @@ namespace {
 
 constexpr int kIdOk = 1;
 
-// The application icon: the one the program set for its windows, else the theme's
-// or the style's audio icon.
+// The application icon from the program's resources; where they are not linked
+// in, the icon the program set for its windows, else the theme's or the style's
+// audio icon.
 QIcon ApplicationIcon() {
-    QIcon icon = QApplication::windowIcon();
+    const QString resource = QStringLiteral(":/icons/tavora.svg");
+    QIcon icon = QFile::exists(resource) ? QIcon(resource) : QApplication::windowIcon();
     if (icon.isNull())
         icon = QIcon::fromTheme(QStringLiteral("multimedia-audio-player"));
     if (icon.isNull())

@@ -90,9 +90,9 @@ QColor ReportModel::ShownTextColour(int row, int column) const {
     const RowRecord* record = Record(row);
     if (!record || column < 0 || column >= static_cast<int>(record->textColours.size()))
         return {};
+    // A colour chosen for the text (red on the pale unusable band) is darkened or
+    // lightened just enough to read on the band it is shown on.
     const QColor stored = ToQColor(record->textColours[static_cast<size_t>(column)]);
-    if (!darkPalette_)
-        return stored;
     return ReadableOn(stored, ShownBackColour(row, column));
 }
 

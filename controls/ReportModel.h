@@ -84,7 +84,7 @@ public:
     // counterparts (PaletteColours.h); the stored values do not change.
     void SetDarkPalette(bool dark);
     bool DarkPalette() const { return darkPalette_; }
-    // The colours a cell is painted with.
+    // The colours a cell is painted with; text always reads on its background.
     QColor ShownBackColour(int row, int column) const;
     QColor ShownTextColour(int row, int column) const;
     bool CheckBoxes() const { return checkBoxes_; }

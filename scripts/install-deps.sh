@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libmpg123-dev libbenchmark-dev
     libsox-fmt-mp3 sox lame
     xvfb xauth
+    openbox xdotool x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

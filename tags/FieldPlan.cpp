@@ -60,6 +60,10 @@ FieldPlan MakeFieldPlan(const TagLib::PropertyMap& source) {
     JoinTotal(fields, plan.targetOf, "DISCNUMBER", {"DISCTOTAL", "TOTALDISCS"});
     Rename(fields, plan.targetOf, "DESCRIPTION", "COMMENT");
     Rename(fields, plan.targetOf, "ALBUM ARTIST", "ALBUMARTIST");
+    // Version 3 keeps a single genre of its own besides ID3v1 genre numbers,
+    // so several genres share one text.
+    if (fields.contains("GENRE") && fields["GENRE"].size() > 1)
+        fields["GENRE"] = StringList(fields["GENRE"].toString(" / "));
 
     for (const auto& [key, values] : fields) {
         if (MissingFromVersion3(key))

@@ -22,7 +22,7 @@ struct FieldPlan {
 // Plans the source's properties, joining what Vorbis keeps apart and ID3v2
 // keeps together: the track and disc totals go into "n/total", DESCRIPTION
 // becomes the comment and "ALBUM ARTIST" the album artist when those are
-// absent.
+// absent, and several genres become one "A / B" text.
 FieldPlan MakeFieldPlan(const TagLib::PropertyMap& source);
 
 } // namespace tavora::tags

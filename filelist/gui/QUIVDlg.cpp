@@ -10,6 +10,7 @@
 #include "filelist/gui/FileEntryRowReader.h"
 #include "filelist/gui/FileTypeIcons.h"
 #include "filelist/gui/ListLayoutStore.h"
+#include "filelist/gui/MainWindowFiles.h"
 #include "filelist/gui/MainWindowIds.h"
 #include "filelist/gui/ReportRowSink.h"
 #include "platform/MessageBox.h"
@@ -54,7 +55,9 @@ controls::DialogTemplate CQUIVDlg::Template() {
     return t;
 }
 
-CQUIVDlg::CQUIVDlg(QWidget* parent) : CResizeDlg(Template(), parent) {
+CQUIVDlg::CQUIVDlg(QWidget* parent)
+    : CResizeDlg(Template(), parent), files_(std::make_unique<MainWindowFiles>(*this)),
+      listBusy_(files_->ListBusyFlag()) {
     list_ = ItemAs<controls::CReportCtrl>(IDC_FILE_LIST);
     list_->setAccessibleName(QStringLiteral("Files"));
     setWindowIcon(resources::LoadIcon(resources::IDI_APPLICATION_ICON));
@@ -84,6 +87,8 @@ CQUIVDlg::~CQUIVDlg() {
     // The teardown, reached only when the window goes without the close sequence.
     DestroyWindow();
     listBusy_.store(0, std::memory_order_release);
+    // A loading worker stops after its current file and no longer reaches the list.
+    files_.reset();
     if (loader_) {
         loader_->Wait(500);
         loader_.reset();
@@ -290,6 +295,9 @@ void CQUIVDlg::closeEvent(QCloseEvent* event) {
     // The process ends inside the close sequence; the event is never passed on,
     // so the dialog base does not treat it as Cancel.
     event->ignore();
+    // While files are loading the window stays.
+    if (Loading())
+        return;
     RunCloseSequence();
 }
 

@@ -34,6 +34,7 @@ class CReportCtrl;
 namespace tavora::filelist {
 
 class FileTypeIcons;
+class MainWindowFiles;
 
 // The program's main window: the file list between a toolbar at the top and a
 // three-pane status bar at the bottom. The application runs it modally; its
@@ -94,31 +95,36 @@ public:
     // Timer 2: the totals pane is refreshed 100 ms from now.
     void StartTotalsTimer();
 
+    // Adding files and the file commands; whether a loading worker still runs.
+    MainWindowFiles& Files();
+    bool Loading() const;
+
     // Runs a command as its button, key or menu item does.
     void OnCommand(int id) override;
     // The row menu for the focused selected row, opened from the keyboard.
     bool OpenRowMenuFromKeyboard();
 
 public slots:
-    // Filled in by the commands' own parts of the program.
-    virtual void OnAddFiles() {}
-    virtual void OnConvertAll() {}
-    virtual void OnConvertSelected() {}
+    // Filled in by the commands' own parts of the program. Add, the file
+    // commands and the conversions are in QUIVDlgFiles.cpp.
+    virtual void OnAddFiles();
+    virtual void OnConvertAll();
+    virtual void OnConvertSelected();
     virtual void OnOptions();
-    virtual void OnAbout() {}
-    virtual void OnOpenFile() {}
-    virtual void OnFileProperties() {}
-    virtual void OnRenameFile() {}
-    virtual void OnRemoveSelected() {}
-    virtual void OnRemoveAll() {}
-    virtual void OnSelectAll() {}
+    virtual void OnAbout();
+    virtual void OnOpenFile();
+    virtual void OnFileProperties();
+    virtual void OnRenameFile();
+    virtual void OnRemoveSelected();
+    virtual void OnRemoveAll();
+    virtual void OnSelectAll();
     void OnExit();
 
 protected:
     bool OnInitDialog() override;
     void OnTimer(int id) override;
     // An in-place edit changed a cell (WM_REPORT_EDITED).
-    virtual void OnCellEdited(const controls::ReportEditedCell& cell) { (void)cell; }
+    virtual void OnCellEdited(const controls::ReportEditedCell& cell);
 
     // Steps of the initialisation that can fail; false stops it with the
     // step's message.
@@ -133,6 +139,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    friend class MainWindowFiles; // sets the status panes
+
     void OnMessage(platform::Message& msg);
     void OnReportSorted(int column, bool ascending);
     void OnInsertRowRequest();
@@ -162,7 +170,10 @@ private:
     controls::CProcessing* busy_ = nullptr;
     std::unique_ptr<FileTypeIcons> typeIcons_;
     std::shared_ptr<platform::WindowMessageTarget> target_;
-    std::atomic<int> listBusy_{0};
+    // Adding files and the file commands; they own the list-busy flag, which
+    // a loading worker may read until it has ended.
+    std::unique_ptr<MainWindowFiles> files_;
+    std::atomic<int>& listBusy_;
     std::shared_ptr<platform::WorkerThread> loader_;
     FileTotals totals_;
     int currentProbeRow_ = -1;

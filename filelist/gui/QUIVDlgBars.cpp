@@ -46,6 +46,9 @@ bool CQUIVDlg::CreateStatusBar() {
         label->setAccessibleName(QString::fromLatin1(kPaneNames[pane]));
         label->setTextFormat(Qt::PlainText);
         label->setMinimumWidth(1);
+        // Sunken panes with a little room, as status panes are drawn.
+        label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        label->setIndent(3);
         statusBar_->addWidget(label, pane == kPaneSettings ? 1 : 0);
         panes_[pane] = label;
     }

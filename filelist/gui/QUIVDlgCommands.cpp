@@ -1,11 +1,13 @@
 // The main window's commands, keys, row menu and list notifications.
 #include "filelist/gui/QUIVDlg.h"
 
+#include "controls/AboutDlg.h"
 #include "controls/ProcessFlags.h"
 #include "controls/ReportCtrl.h"
 #include "filelist/FileColumns.h"
 #include "filelist/gui/MainWindowIds.h"
 #include "filelist/gui/MainWindowTexts.h"
+#include "settings/gui/Option.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,8 +64,13 @@ void CQUIVDlg::OnCommand(int id) {
 }
 
 void CQUIVDlg::OnOptions() {
-    // The options dialog runs here; whatever it returns, the summary is rewritten.
-    ShowSettingsSummary();
+    // Whatever the dialog returns, the summary is rewritten: Reset may have changed
+    // the settings even when the dialog was then cancelled.
+    RunOptionsDialog(this, [this] { ShowSettingsSummary(); });
+}
+
+void CQUIVDlg::OnAbout() {
+    controls::CAboutDlg(this).DoModal();
 }
 
 int CQUIVDlg::AcceleratorCommand(QKeyCombination key) const {

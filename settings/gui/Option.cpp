@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "settings/SettingsFile.h"
+#include "settings/gui/FigureSpaceStyle.h"
 #include "settings/gui/OptionItems.h"
 
 #include <QComboBox>
@@ -77,9 +78,14 @@ COption::COption(QWidget* parent, EncoderSettings& settings)
     const std::pair<int, int> labelled[] = {{kFrequencyLabelId, kFrequencyListId},
                                             {kChannelLabelId, kChannelListId},
                                             {kBitrateLabelId, kBitrateListId}};
-    for (const auto& [labelId, listId] : labelled)
+    auto* listStyle = new FigureSpaceStyle();
+    listStyle->setParent(this);
+    for (const auto& [labelId, listId] : labelled) {
         if (auto* label = ItemAs<QLabel>(labelId))
             label->setBuddy(Item(listId));
+        if (auto* list = Item(listId))
+            list->setStyle(listStyle);
+    }
     if (auto* edit = ItemAs<QLineEdit>(kOutputFolderId))
         edit->setAccessibleName(QStringLiteral("Output Folder:"));
     if (auto* browse = ItemAs<QPushButton>(kBrowseId)) {
@@ -101,8 +107,12 @@ void COption::WidenToContents() {
     int wider = 0;
     for (int id : {kFrequencyListId, kChannelListId, kBitrateListId}) {
         // Until first shown, a list's size hint is the width of its longest item.
+        // Leading blanks show as figure spaces, a little wider than measured here.
         if (auto* list = ItemAs<QComboBox>(id))
-            wider = std::max(wider, list->sizeHint().width() - list->width());
+            wider =
+                std::max(wider, list->sizeHint().width() +
+                                    list->fontMetrics().horizontalAdvance(QStringLiteral("000")) -
+                                    list->width());
     }
     if (wider <= 0)
         return;

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QToolTip>
 
 #include <ctime>
@@ -152,8 +153,12 @@ void CConvLog::AddLogLine(const std::string& text, int level) {
     const QString line = QString::fromStdString(text);
     widestText_ = std::max(widestText_, TextWidth(line));
     model_->Append(number, time, line, level);
-    scrollTo(model_->index(model_->rowCount() - 1, ConvLogModel::COL_TEXT),
+    // Down to the new line, but never sideways: the numbers and times stay in sight,
+    // or the part of the long lines the user scrolled to.
+    const int across = horizontalScrollBar()->value();
+    scrollTo(model_->index(model_->rowCount() - 1, ConvLogModel::COL_NUMBER),
              QAbstractItemView::EnsureVisible);
+    horizontalScrollBar()->setValue(across);
 }
 
 void CConvLog::ClearLog() {

@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -152,12 +153,17 @@ bool CConvProg::OnInitDialog() {
                    IDC_ETA_CURRENT_PROMPT, IDC_ETA_OVERALL_PROMPT})
         AddAnchor(id, RS_CENTER, RS_CENTER, RS_KEEP, RS_KEEP, 0, 1.0);
     AddAnchor(IDC_DONE_CURRENT, RS_CENTER, RS_CENTER, RS_KEEP, RS_KEEP, RS_NOERASE, 1.0);
+    MatchGroupFill();
     for (int id : {IDC_DONE_OVERALL, IDC_SPEED_CURRENT, IDC_SPEED_OVERALL, IDC_ELAPSED_CURRENT,
                    IDC_ELAPSED_OVERALL, IDC_ETA_CURRENT, IDC_ETA_OVERALL})
         AddAnchor(id, RS_CENTER, RS_CENTER, RS_KEEP, RS_KEEP, 0, 1.0);
     for (int id : {IDC_SOURCE, IDC_DESTINATION})
         AddAnchor(id, RS_STRETCH, RS_STRETCH, RS_KEEP, RS_KEEP, 0, 1.0);
     AddAnchor(IDC_LOG, RS_STRETCH, RS_STRETCH, RS_STRETCH, RS_STRETCH, 0, 1.0);
+
+    // Keys go to the buttons first, not to the log, whose focus frame would look
+    // like a chosen line.
+    ItemAs<QWidget>(IDC_PAUSE)->setFocus();
 
     try {
         PlacementStore().LoadPlacement(this, kPlacementEntry, controls::kPositionSection);
@@ -201,6 +207,10 @@ void CConvProg::HandleMessage(Message& msg) {
         if (auto* p = msg.PayloadAs<JobPathsPayload>()) {
             SetPath(IDC_SOURCE, p->source);
             SetPath(IDC_DESTINATION, p->destination);
+            // A new file starts at nothing done; the last file's full bar would say
+            // otherwise until its first report, or for good when it fails at once.
+            SetLabel(IDC_DONE_CURRENT, FormatPercent(0.0f));
+            ItemAs<QProgressBar>(IDC_BAR_CURRENT)->setValue(0);
         }
         break;
     default:
@@ -293,6 +303,7 @@ void CConvProg::OnPauseOrOpenDir() {
 
 void CConvProg::OnCancel() {
     if (!state_->Running()) {
+        EndDesktopProgress();
         EndDialog(0);
         return;
     }
@@ -349,6 +360,27 @@ void CConvProg::ElidePaths() {
         const QString full = label->property("fullText").toString();
         label->setText(label->fontMetrics().elidedText(full, Qt::ElideMiddle, label->width()));
     }
+}
+
+void CConvProg::MatchGroupFill() {
+    // The label that the background erase leaves out fills its own background, and
+    // it lies on a group box that styles may shade: fill it with the shade found
+    // there, so it shows no patch of the plain window colour.
+    auto* label = ItemAs<QWidget>(IDC_DONE_CURRENT);
+    auto* group = ItemAs<QWidget>(IDC_GROUP_CURRENT);
+    const QImage picture = group->grab().toImage();
+    const QPoint inside = group->mapFrom(this, label->geometry().bottomRight()) + QPoint(4, 0);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, picture.valid(inside)
+                                           ? picture.pixelColor(inside)
+                                           : group->palette().color(QPalette::Window));
+    label->setPalette(palette);
+}
+
+void CConvProg::changeEvent(QEvent* event) {
+    CResizeDlg::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        MatchGroupFill();
 }
 
 void CConvProg::resizeEvent(QResizeEvent* event) {

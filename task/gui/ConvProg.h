@@ -75,6 +75,7 @@ protected:
     void OnTimer(int id) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void HandleMessage(platform::Message& msg);
@@ -85,6 +86,7 @@ private:
     void SetLabel(int id, const std::string& text);
     void SetPath(int id, const std::string& path);
     void ElidePaths();
+    void MatchGroupFill();
     void ShowDesktopProgress(float overall);
     void EndDesktopProgress();
     void NotifyIfUnseen();

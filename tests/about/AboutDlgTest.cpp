@@ -5,8 +5,11 @@
 #include "tests/dialogs/DialogTestEnvironment.h"
 #include "tests/support/OggFixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -18,6 +21,11 @@
 using namespace tavora::controls;
 
 TEST(AboutDlgTest, ShowsNameIconAndTheHomepageLink) {
+    // The program's icon, as the program sets it for its windows.
+    QPixmap square(64, 64);
+    square.fill(QColor(0x12, 0x80, 0x40));
+    const QIcon previous = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon(square));
     CAboutDlg about(nullptr, "https://tavora.example.org/guide/");
     about.InitDialog();
     about.show();
@@ -26,7 +34,10 @@ TEST(AboutDlgTest, ShowsNameIconAndTheHomepageLink) {
     EXPECT_EQ(about.ItemAs<QLabel>(CAboutDlg::kNameId)->text(), "Tavora");
     const QLabel* icon = about.ItemAs<QLabel>(CAboutDlg::kIconId);
     ASSERT_NE(icon, nullptr);
-    EXPECT_FALSE(icon->pixmap().isNull());
+    ASSERT_FALSE(icon->pixmap().isNull());
+    const QImage shown = icon->pixmap().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0x12, 0x80, 0x40));
+    QApplication::setWindowIcon(previous);
 
     CHyperLink* link = about.Link();
     ASSERT_NE(link, nullptr);

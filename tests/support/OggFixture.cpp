@@ -18,6 +18,35 @@ bool WritePage(std::FILE* out, const ogg_page& page) {
            std::fwrite(page.body, 1, page.body_len, out) == size_t(page.body_len);
 }
 
+void PutLe32(std::string& out, size_t v) {
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The comment header of libvorbis's packet with more entries after its own.
+std::string CommentHeader(const ogg_packet& made, const std::vector<std::string>& extra) {
+    const std::string bytes(reinterpret_cast<const char*>(made.packet),
+                            static_cast<size_t>(made.bytes));
+    auto le32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return size_t(v);
+    };
+    const size_t vendorEnd = 11 + le32(7);
+    size_t pos = vendorEnd + 4, count = le32(vendorEnd);
+    for (size_t i = 0; i < count; ++i)
+        pos += 4 + le32(pos);
+    std::string packet = bytes.substr(0, vendorEnd);
+    PutLe32(packet, count + extra.size());
+    packet += bytes.substr(vendorEnd + 4, pos - vendorEnd - 4);
+    for (const std::string& entry : extra) {
+        PutLe32(packet, entry.size());
+        packet += entry;
+    }
+    return packet + '\x01'; // the framing bit
+}
+
 bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, float quality,
                int serial, const SampleSource& fill,
                const std::vector<std::string>& extraComments) {
@@ -30,8 +59,6 @@ bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, flo
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_comment_add_tag(&vc, "ENCODER", "tavora-tests");
-    for (const std::string& entry : extraComments)
-        vorbis_comment_add(&vc, entry.c_str());
     vorbis_dsp_state vd;
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);
@@ -41,6 +68,14 @@ bool WriteLink(std::FILE* out, uint32_t rate, int channels, uint64_t frames, flo
 
     ogg_packet header, comments, codebooks;
     vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+    // libvorbis packs comments a few bytes at a time, which takes minutes for
+    // megabytes under the sanitizers; the header is simple enough to build here.
+    std::string commentPacket;
+    if (!extraComments.empty()) {
+        commentPacket = CommentHeader(comments, extraComments);
+        comments.packet = reinterpret_cast<unsigned char*>(commentPacket.data());
+        comments.bytes = static_cast<long>(commentPacket.size());
+    }
     ogg_stream_packetin(&os, &header);
     ogg_stream_packetin(&os, &comments);
     ogg_stream_packetin(&os, &codebooks);

@@ -142,5 +142,65 @@ TEST_F(TagCopy, AFailureSaysSoAndLeavesTheMp3AsItWas) {
     EXPECT_FALSE(fs::exists(*dir_ / "none"));
 }
 
+// Fields that taggers commonly write, each carried without a complaint.
+TEST(TagCopyFields, CommonFieldsAreAllCarried) {
+    TempFolder dir;
+    const std::vector<std::string> comments = {
+        "ARRANGER=Arr",
+        "PRODUCER=Prod",
+        "ENGINEER=Eng",
+        "MIXER=Mix",
+        "LYRICS=Line one\nLine two",
+        "BPM=128",
+        "COMPILATION=1",
+        "ORIGINALDATE=1999",
+        "ARTISTSORT=Artist, The",
+        "ALBUMSORT=Album",
+        "TITLESORT=Title",
+        "ARTISTWEBPAGE=https://example.org",
+        "MUSICBRAINZ_TRACKID=0b5a4d5e-1111-2222-3333-444455556666",
+        "MUSICBRAINZ_ALBUMID=1b5a4d5e-1111-2222-3333-444455556666",
+        "GENRE=Synthwave",
+        "GENRE=Vaporwave",
+        "DATE=2021-05-04T10:20",
+        "LABEL=Label",
+        "ISRC=GBAYE0000001",
+        "COPYRIGHT=(c) 2021",
+        "ORGANIZATION=Org",
+        "PERFORMER=Perf",
+        "LANGUAGE=eng",
+        "DESCRIPTION=Described",
+        "RELEASEDATE=2021-06-01",
+        "DISCSUBTITLE=Sub",
+        "COMMENT=one",
+        "COMMENT=two",
+        "CONDUCTOR=Cond",
+        "REMIXER=Remix",
+        "LYRICIST=Lyr",
+        "ENCODEDBY=Enc",
+    };
+    OggSpec spec{44100, 1, 0.3};
+    spec.comments = comments;
+    ASSERT_TRUE(WriteOgg(dir / "a.ogg", spec));
+    TaskHarness h;
+    ASSERT_EQ(h.Build({dir / "a.ogg"}, dir / "out/"), 1u);
+    task::TaskOptions options = TaskHarness::Fast();
+    options.copyTags = false;
+    h.Run(options);
+    const tags::TagCopyReport report = tags::CopyTags(dir / "a.ogg", dir / "out/a.mp3");
+    for (const auto& p : report.problems)
+        ADD_FAILURE() << p.subject << ": " << p.reason;
+    EXPECT_EQ(report.fieldsCopied, int(comments.size()) + 1);
+    const Id3Readback tag = ReadId3v2(dir / "out/a.mp3");
+    ASSERT_TRUE(tag.ok) << tag.error;
+    EXPECT_EQ(tag.Frame("TCON"), "Synthwave / Vaporwave");
+    EXPECT_EQ(tag.Frame("TIME"), "1020");
+    EXPECT_EQ(tag.Frame("USLT"), "Line one\nLine two");
+    EXPECT_EQ(tag.Frame("TSOP"), "Artist, The");
+    EXPECT_EQ(tag.Extra("COMMENT"), std::string("one\0two", 7));
+    EXPECT_EQ(tag.Extra("RELEASEDATE"), "2021-06-01") << "ID3v2.3 has no release-date frame";
+    EXPECT_EQ(tag.Extra("MUSICBRAINZ ALBUM ID"), "1b5a4d5e-1111-2222-3333-444455556666");
+}
+
 } // namespace
 } // namespace tavora::testing

@@ -1,0 +1,116 @@
+// Opens the progress window in one state on a light or dark palette, for a look
+// on a real display (it prints READY and holds) or a saved picture (--out).
+//   convprog_shots running|finished|failed [--dark] [--out file.png] [--hold ms]
+#include "engine/Progress.h"
+#include "platform/Instance.h"
+#include "platform/MessageBox.h"
+#include "task/MemoryTableRows.h"
+#include "task/TaskStarter.h"
+#include "task/gui/ConvProg.h"
+#include "tests/convprog/ConvProgSupport.h"
+#include "tests/support/OggFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+using namespace tavora;
+namespace fx = tavora::testing;
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
+        std::fprintf(stderr,
+                     "usage: %s running|finished|failed [--dark] [--out file.png] "
+                     "[--hold ms]\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::string state = argv[1];
+    bool dark = false;
+    std::string out;
+    int holdMs = 0;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dark") == 0)
+            dark = true;
+        else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            out = argv[++i];
+        else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
+            holdMs = std::atoi(argv[++i]);
+    }
+
+    fx::TempFolder dir;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir / "config"));
+    platform::SetInstanceName("convprog_shots");
+    QApplication app(argc, argv);
+    if (dark) {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setPalette(fx::DarkPalette());
+    }
+    platform::SetMessageBoxPresenter(std::make_shared<platform::ConsoleMessagePresenter>());
+
+    std::vector<std::string> sources;
+    const auto add = [&](const char* name, fx::OggSpec spec) {
+        sources.push_back(dir / name);
+        fx::WriteOgg(sources.back(), spec);
+    };
+    if (state == "running") {
+        add("Concerto in D minor - Allegro.ogg", {44100, 2, 240.0, 440.0});
+        add("Sonata.ogg", {44100, 2, 2.0});
+    } else if (state == "failed") {
+        add("Prelude.ogg", {44100, 2, 1.5});
+        add("Missing fugue.ogg", {44100, 2, 1.0});
+        add("Toccata.ogg", {44100, 2, 1.0});
+    } else {
+        add("Prelude.ogg", {44100, 2, 1.5});
+        add("Nocturne for strings.ogg", {22050, 1, 1.0});
+        add("Toccata.ogg", {48000, 2, 2.0});
+    }
+    g_settings().outputFolder = dir / "Music/Converted/";
+    fx::ProbedFiles files(sources);
+
+    task::TaskOptions options;
+    options.startDelayMs = 0;
+    task::CConvProg window(nullptr, options);
+    window.FillTasks(task::MemoryTableRows(files.Table()), false);
+    if (state == "failed")
+        std::filesystem::remove(sources[1]);
+
+    bool ready = false;
+    QElapsedTimer since;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto& s = *window.State();
+        const auto thread = s.taskThread.load();
+        bool reached = false;
+        if (state == "running")
+            reached = window.isVisible() &&
+                      engine::CurrentPercent(s, s.tasks[0].totalSamples) > 30.0f &&
+                      window.ItemAs<QLabel>(1087)->text() != "00:00:00";
+        else
+            reached = thread && thread->Finished() && since.isValid() && since.elapsed() > 1200;
+        if (thread && thread->Finished() && !since.isValid())
+            since.start(); // let the timer's column fit and the last lines land
+        if (!ready && reached) {
+            ready = true;
+            if (!out.empty())
+                window.grab().save(QString::fromStdString(out));
+            std::printf("READY\n");
+            std::fflush(stdout);
+            QTimer::singleShot(holdMs, [&] {
+                window.State()->Stop();
+                task::WaitForTaskThreads(*window.State(), 3000);
+                window.EndDialog(0);
+            });
+        }
+    });
+    poll.start(20);
+    window.DoModal();
+    return 0;
+}

@@ -1,0 +1,580 @@
+// The progress window over real conversions of generated files.
+#include "task/gui/ConvProg.h"
+#include "controls/WndPlacement.h"
+#include "engine/Progress.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/Ticks.h"
+#include "task/MemoryTableRows.h"
+#include "task/TaskMessages.h"
+#include "task/TaskStarter.h"
+#include "task/TaskTexts.h"
+#include "task/gui/ConvLog.h"
+#include "task/gui/ConvProgTemplate.h"
+#include "tests/convprog/ConvProgSupport.h"
+#include "tests/dialogs/DialogTestEnvironment.h"
+#include "tests/support/Mp3Analysis.h"
+#include "tests/support/OggFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace tavora;
+using namespace tavora::task;
+namespace fx = tavora::testing;
+using engine::LOG_ERROR;
+using engine::LOG_INFO;
+using platform::MsgButtons;
+using platform::MsgResult;
+using platform::ScopedMessageResponder;
+
+namespace {
+
+constexpr double kLongSeconds = 40.0;
+
+class ConvProgTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sources_ = std::make_unique<fx::TempFolder>(); }
+    static void TearDownTestSuite() { sources_.reset(); }
+
+    void SetUp() override {
+        tavora::test::ClearProfile();
+        g_settings() = EncoderSettings{};
+        g_settings().outputFolder = out_ / "mp3/";
+        CConvProg::SetFolderOpener([this](const std::string& folder) {
+            opened_.push_back(folder);
+            return true;
+        });
+    }
+    void TearDown() override { CConvProg::SetFolderOpener(nullptr); }
+
+    // The named source. They are written once into the build tree and shared by the
+    // test processes (written aside, then renamed into place).
+    static std::string Source(const std::string& name) {
+        static const std::map<std::string, fx::OggSpec> specs = {
+            {"one.ogg", {44100, 2, 2.0, 440.0}},
+            {"two.ogg", {22050, 1, 1.0, 660.0}},
+            {"three.ogg", {48000, 2, 1.5, 880.0}},
+            {"long.ogg", {44100, 2, kLongSeconds, 500.0}},
+        };
+        const auto it = specs.find(name);
+        if (it == specs.end())
+            return *sources_ / name;
+        const std::filesystem::path folder = TAVORA_FIXTURE_DIR;
+        const std::filesystem::path path = folder / name;
+        if (!std::filesystem::exists(path)) {
+            std::filesystem::create_directories(folder);
+            const std::string aside = *sources_ / name;
+            EXPECT_TRUE(fx::WriteOgg(aside, it->second)) << aside;
+            std::filesystem::copy_file(aside, path.string() + ".part",
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::rename(path.string() + ".part", path);
+        }
+        return path.string();
+    }
+    std::string Output(const std::string& name) const { return out_ / ("mp3/" + name); }
+
+    static TaskOptions Fast() {
+        TaskOptions o;
+        o.startDelayMs = 0;
+        return o;
+    }
+
+    // A window filled from these sources, as the convert command fills it.
+    std::unique_ptr<CConvProg> Window(const std::vector<std::string>& names,
+                                      TaskOptions options = Fast()) {
+        std::vector<std::string> paths;
+        for (const auto& name : names)
+            paths.push_back(Source(name));
+        fx::ProbedFiles files(paths);
+        auto window = std::make_unique<CConvProg>(nullptr, options);
+        EXPECT_EQ(window->FillTasks(MemoryTableRows(files.Table()), false), names.size());
+        return window;
+    }
+
+    // Runs the window modally and calls step every few milliseconds until it
+    // closes. A window still open after limitMs fails the test and is closed.
+    static int RunModal(CConvProg& window, const std::function<void()>& step, int limitMs = 60000) {
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, step);
+        ticker.start(5);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the window was still open after " << limitMs << " ms";
+            window.State()->Stop();
+            WaitForTaskThreads(*window.State(), 5000);
+            window.EndDialog(-1);
+        });
+        guard.start(limitMs);
+        return window.DoModal();
+    }
+
+    static QString Text(const CConvProg& w, int id) {
+        return w.ItemAs<QWidget>(id)->property("text").toString();
+    }
+    static int Bar(const CConvProg& w, int id) { return w.ItemAs<QProgressBar>(id)->value(); }
+    static double Percent(const CConvProg& w, int id) {
+        return Text(w, id).chopped(1).trimmed().toDouble();
+    }
+    // The current job's part done, from the counters (the labels follow them in steps).
+    static double Done(const CConvProg& w) {
+        const auto& state = *w.State();
+        const size_t index = static_cast<size_t>(state.currentIndex.load());
+        if (index >= state.tasks.size())
+            return 100.0;
+        return engine::CurrentPercent(state, state.tasks[index].totalSamples);
+    }
+    static void Click(CConvProg& w, int id) { w.ItemAs<QAbstractButton>(id)->click(); }
+
+    struct Line {
+        QString number, time, text;
+        int level;
+        QColor colour, band;
+    };
+    static std::vector<Line> Lines(const CConvProg& w) {
+        std::vector<Line> lines;
+        const auto* model = w.Log()->LogModel();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const auto cell = [&](int c, int role = Qt::DisplayRole) {
+                return model->index(r, c).data(role);
+            };
+            lines.push_back({cell(1).toString(), cell(2).toString(), cell(3).toString(),
+                             cell(0, ConvLogModel::kLevelRole).toInt(),
+                             cell(3, Qt::ForegroundRole).value<QColor>(),
+                             cell(3, Qt::BackgroundRole).value<QColor>()});
+        }
+        return lines;
+    }
+    static int Count(const std::vector<Line>& lines, const char* text) {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const Line& l) { return l.text == text; }));
+    }
+
+    static inline std::unique_ptr<fx::TempFolder> sources_;
+    fx::TempFolder out_;
+    std::vector<std::string> opened_;
+};
+
+TEST_F(ConvProgTest, RunsEveryJobToTheFinishAndShowsTheFinishedState) {
+    ScopedMessageResponder boxes;
+    fx::ScopedDesktop desktop;
+    // A placement from an earlier run: restoring it must not cost the modality.
+    controls::WindowPlacement stored;
+    stored.length = controls::WindowPlacement::kSize;
+    stored.showCmd = controls::SW_SHOWNORMAL;
+    stored.left = 80;
+    stored.top = 60;
+    stored.right = 80 + 700;
+    stored.bottom = 60 + 560;
+    ASSERT_TRUE(platform::ProfileWriteBinary(controls::kPositionSection, CConvProg::kPlacementEntry,
+                                             stored.Serialize()));
+
+    auto w = Window({"one.ogg", "two.ogg", "three.ogg"});
+    QWidget* modal = nullptr;
+    QSize shownSize;
+    bool finished = false;
+    const int result = RunModal(*w, [&] {
+        if (!modal && w->isVisible()) {
+            modal = QApplication::activeModalWidget();
+            shownSize = w->size();
+        }
+        if (!finished && w->windowTitle() == "Finished Converting") {
+            finished = true;
+            Click(*w, IDC_PAUSE);  // "Open Dir"
+            Click(*w, IDC_CANCEL); // "Finish"
+        }
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(modal, w.get());
+    EXPECT_EQ(shownSize, QSize(700, 560));
+    EXPECT_EQ(boxes->Count(), 0u) << "Finish asks nothing";
+    EXPECT_EQ(opened_, std::vector<std::string>{out_ / "mp3/"});
+
+    // The finished state.
+    for (int id : {IDC_DONE_CURRENT, IDC_DONE_OVERALL})
+        EXPECT_EQ(Text(*w, id), "100.00%");
+    for (int id : {IDC_BAR_CURRENT, IDC_BAR_OVERALL})
+        EXPECT_EQ(Bar(*w, id), 100);
+    for (int id : {IDC_ETA_CURRENT, IDC_ETA_OVERALL})
+        EXPECT_EQ(Text(*w, id), "00:00:00");
+    EXPECT_EQ(Text(*w, IDC_PAUSE), "Open Dir");
+    EXPECT_EQ(Text(*w, IDC_CANCEL), "Finish");
+    EXPECT_TRUE(w->ItemAs<QWidget>(IDC_PAUSE)->isEnabled());
+    EXPECT_EQ(Text(*w, IDC_DESTINATION).toStdString(), Output("three.mp3"));
+    EXPECT_FALSE(w->State()->Running());
+
+    // The log: numbered one after another, stamped, blue, ending with the finish.
+    const auto lines = Lines(*w);
+    ASSERT_GE(lines.size(), 3u * 6u);
+    const QRegularExpression number("^\\d{3,} $"), time("^\\d\\d:\\d\\d:\\d\\d$");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(number.match(lines[i].number).hasMatch()) << lines[i].number.toStdString();
+        if (i > 0) {
+            EXPECT_EQ(lines[i].number.trimmed().toInt(), lines[i - 1].number.trimmed().toInt() + 1);
+        }
+        EXPECT_TRUE(time.match(lines[i].time).hasMatch()) << lines[i].time.toStdString();
+        EXPECT_EQ(lines[i].level, LOG_INFO) << lines[i].text.toStdString();
+        EXPECT_EQ(lines[i].colour, QColor(0, 0, 255));
+        EXPECT_EQ(lines[i].band, i % 2 ? QColor(243, 245, 252) : QColor(255, 255, 255));
+    }
+    EXPECT_EQ(lines.back().text.toStdString(), kFinishedText);
+    EXPECT_EQ(Count(lines, kStatusOkText), 3);
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) {
+        const auto mp3 = fx::InspectMp3(Output(name));
+        EXPECT_TRUE(mp3.ok) << name << ": " << mp3.error;
+        EXPECT_GT(mp3.frames, 0u) << name;
+    }
+
+    // The task-bar entry followed the overall progress and was cleared at the end;
+    // a short task sends no notification.
+    const auto progress = desktop->Progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GE(progress.back(), 0.5);
+    EXPECT_FALSE(desktop->Showing());
+    EXPECT_TRUE(desktop->Notifications().empty());
+
+    // The placement is saved when the window goes.
+    w.reset();
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(
+        platform::ProfileGetBinary(controls::kPositionSection, CConvProg::kPlacementEntry, saved));
+    const auto placement = controls::WindowPlacement::Parse(saved);
+    ASSERT_TRUE(placement.has_value());
+    EXPECT_EQ(placement->right - placement->left, 700);
+}
+
+TEST_F(ConvProgTest, AFailedJobStopsTheTaskWithAnErrorLineInTheErrorColour) {
+    ScopedMessageResponder boxes;
+    fx::ScopedDesktop desktop;
+    const std::string doomed = *sources_ / "doomed.ogg";
+    ASSERT_TRUE(fx::WriteOgg(doomed, {44100, 2, 1.0}));
+    fx::ProbedFiles files({doomed, Source("one.ogg")});
+    CConvProg w(nullptr, Fast());
+    ASSERT_EQ(w.FillTasks(MemoryTableRows(files.Table()), false), 2u);
+    std::filesystem::remove(doomed); // gone between the list and the conversion
+
+    bool closed = false;
+    RunModal(w, [&] {
+        const auto thread = w.State()->taskThread.load();
+        if (!closed && thread && thread->Finished()) {
+            QCoreApplication::sendPostedEvents(); // the last lines
+            closed = true;
+            // The stopped state: figures of the moment, "Pause" and "Cancel".
+            EXPECT_FALSE(w.State()->Running());
+            EXPECT_EQ(w.windowTitle(), "Converting 1/2");
+            EXPECT_EQ(Text(w, IDC_PAUSE), "Pause");
+            EXPECT_EQ(Text(w, IDC_CANCEL), "Cancel");
+            Click(w, IDC_CANCEL); // closes without a question
+        }
+    });
+    EXPECT_EQ(boxes->Count(), 0u);
+    const auto lines = Lines(w);
+    int errors = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].level != LOG_ERROR)
+            continue;
+        ++errors;
+        EXPECT_EQ(lines[i].colour, QColor(255, 0, 0)) << lines[i].text.toStdString();
+        EXPECT_EQ(lines[i].band, i % 2 ? QColor(243, 245, 252) : QColor(255, 255, 255));
+    }
+    EXPECT_GE(errors, 1);
+    EXPECT_EQ(Count(lines, kStatusErrorText), 1);
+    EXPECT_EQ(Count(lines, kFinishedText), 0);
+    EXPECT_FALSE(std::filesystem::exists(Output("one.mp3"))) << "a failure stops the task";
+    EXPECT_FALSE(desktop->Showing());
+}
+
+TEST_F(ConvProgTest, PauseFreezesTheOutputAndResumeFinishesIt) {
+    ScopedMessageResponder boxes;
+    auto w = Window({"long.ogg"});
+    const std::string mp3 = Output("long.mp3");
+    enum { Running, Paused, Checked, Resumed } phase = Running;
+    QElapsedTimer clock;
+    uintmax_t frozenSize = 0;
+    bool finished = false;
+    RunModal(*w, [&] {
+        switch (phase) {
+        case Running:
+            if (Done(*w) >= 20.0) { // some of the file is on disk
+                Click(*w, IDC_PAUSE);
+                EXPECT_EQ(Text(*w, IDC_PAUSE), "Resume");
+                EXPECT_TRUE(w->State()->Paused());
+                clock.start();
+                phase = Paused;
+            }
+            break;
+        case Paused:
+            if (clock.elapsed() >= 300) { // the encoder has reached its hold
+                frozenSize = std::filesystem::file_size(mp3);
+                clock.start();
+                phase = Checked;
+            }
+            break;
+        case Checked:
+            if (clock.elapsed() >= 1000) {
+                EXPECT_EQ(std::filesystem::file_size(mp3), frozenSize);
+                EXPECT_LT(Percent(*w, IDC_DONE_CURRENT), 100.0);
+                Click(*w, IDC_PAUSE);
+                EXPECT_EQ(Text(*w, IDC_PAUSE), "Pause");
+                phase = Resumed;
+            }
+            break;
+        case Resumed:
+            if (!finished && w->windowTitle() == "Finished Converting") {
+                finished = true;
+                Click(*w, IDC_CANCEL);
+            }
+            break;
+        }
+    });
+    EXPECT_EQ(phase, Resumed);
+    EXPECT_GT(frozenSize, 0u);
+    EXPECT_EQ(Count(Lines(*w), kStatusOkText), 1);
+    const auto report = fx::InspectMp3(mp3);
+    ASSERT_TRUE(report.ok) << report.error;
+    EXPECT_NEAR(double(report.frames) / 44100, kLongSeconds, 0.1);
+}
+
+// A pause longer than the task's wait for its workers, while the task already
+// waits for them, must not fail the file.
+// Disabled until the task's wait for its workers allows for a pause (fails the file after 10 s).
+TEST_F(ConvProgTest, DISABLED_ATwelveSecondPauseNearTheEndOfAFileStillEndsOk) {
+    ScopedMessageResponder boxes;
+    auto w = Window({"long.ogg"});
+    bool paused = false, resumed = false, finished = false;
+    QElapsedTimer clock;
+    RunModal(
+        *w,
+        [&] {
+            if (!paused && Done(*w) >= 85.0) {
+                paused = true;
+                Click(*w, IDC_PAUSE);
+                clock.start();
+            } else if (paused && !resumed && clock.elapsed() >= 12000) {
+                resumed = true;
+                Click(*w, IDC_PAUSE);
+            } else if (!finished && w->windowTitle() == "Finished Converting") {
+                finished = true;
+                Click(*w, IDC_CANCEL);
+            } else if (!finished && resumed && !w->State()->Running()) {
+                finished = true;
+                Click(*w, IDC_CANCEL); // stopped by an error: close to report it
+            }
+        },
+        40000);
+    EXPECT_TRUE(resumed);
+    const auto lines = Lines(*w);
+    EXPECT_EQ(Count(lines, kStatusOkText), 1);
+    EXPECT_EQ(Count(lines, kStatusErrorText), 0);
+    EXPECT_EQ(lines.back().text.toStdString(), kFinishedText);
+}
+
+TEST_F(ConvProgTest, CancelAnsweredNoGoesOnAndYesClosesWithinItsBound) {
+    ScopedMessageResponder boxes;
+    boxes->Answer(MsgResult::No);
+    boxes->Answer(MsgResult::Yes);
+    auto w = Window({"long.ogg", "one.ogg"});
+    QStringList titles;
+    QObject::connect(w.get(), &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
+    double doneAtNo = -1;
+    qint64 cancelMs = -1;
+    RunModal(*w, [&] {
+        const double done = Done(*w);
+        if (doneAtNo < 0 && done > 0.0) {
+            Click(*w, IDC_CANCEL);
+            doneAtNo = done;
+            EXPECT_TRUE(w->State()->Running());
+            EXPECT_FALSE(w->State()->Paused()) << "paused only while the question was open";
+            EXPECT_TRUE(w->isVisible());
+        } else if (doneAtNo >= 0 && cancelMs < 0 && done > doneAtNo) { // it went on
+            EXPECT_EQ(w->State()->currentIndex.load(), 0);
+            QElapsedTimer clock;
+            clock.start();
+            Click(*w, IDC_CANCEL);
+            cancelMs = clock.elapsed();
+        }
+    });
+    ASSERT_EQ(boxes->Count(), 2u);
+    for (const auto& box : boxes->Boxes()) {
+        EXPECT_EQ(box.text, "Do You Want to Cancel?");
+        EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+    }
+    EXPECT_GE(cancelMs, 0);
+    EXPECT_LE(cancelMs, 3500);
+    EXPECT_TRUE(titles.contains("Aborting, Please Wait..."));
+    EXPECT_FALSE(w->ItemAs<QWidget>(IDC_PAUSE)->isEnabled());
+    EXPECT_FALSE(w->ItemAs<QWidget>(IDC_CANCEL)->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(Output("one.mp3")));
+
+    // What was written so far is a clean, shorter MP3 once the encoder has closed it.
+    const uint32_t start = platform::TickCount();
+    while (JobWorkersRunning(*w->State()) && platform::TickCount() - start < 5000)
+        platform::SleepMs(10);
+    const auto report = fx::InspectMp3(Output("long.mp3"));
+    ASSERT_TRUE(report.ok) << report.error;
+    EXPECT_GT(report.frames, 0u);
+    EXPECT_LT(double(report.frames) / 44100, kLongSeconds - 1.0);
+}
+
+TEST_F(ConvProgTest, EscapeAndEnterDoNothing) {
+    ScopedMessageResponder boxes;
+    TaskOptions slowStart; // the window is up and running before the first job
+    slowStart.startDelayMs = 500;
+    auto w = Window({"two.ogg"}, slowStart);
+    const auto pressEverywhere = [&] {
+        for (QWidget* target : {static_cast<QWidget*>(w.get()), w->ItemAs<QWidget>(IDC_PAUSE),
+                                w->ItemAs<QWidget>(IDC_CANCEL), w->ItemAs<QWidget>(IDC_CLEAR),
+                                static_cast<QWidget*>(w->Log())}) {
+            target->setFocus();
+            for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+                QTest::keyClick(target, key);
+        }
+    };
+    bool pressedRunning = false, pressedFinished = false;
+    RunModal(*w, [&] {
+        if (!pressedRunning && w->isVisible()) {
+            pressedRunning = true;
+            const int lines = w->Log()->LineCount();
+            pressEverywhere();
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(w->State()->Running());
+            EXPECT_FALSE(w->State()->Paused());
+            EXPECT_EQ(Text(*w, IDC_PAUSE), "Pause");
+            EXPECT_EQ(w->Log()->LineCount(), lines) << "Clear was not pressed";
+        } else if (pressedRunning && !pressedFinished &&
+                   w->windowTitle() == "Finished Converting") {
+            pressedFinished = true;
+            pressEverywhere();
+            EXPECT_TRUE(w->isVisible()) << "Finish was not pressed";
+            Click(*w, IDC_CANCEL);
+        }
+    });
+    EXPECT_TRUE(pressedFinished);
+    EXPECT_EQ(boxes->Count(), 0u);
+}
+
+TEST_F(ConvProgTest, TheTitleBarCloseActsAsCancel) {
+    ScopedMessageResponder boxes;
+    boxes->Answer(MsgResult::No);
+    auto w = Window({"long.ogg"});
+    bool asked = false, finished = false;
+    RunModal(*w, [&] {
+        if (!asked && Done(*w) > 0.0) {
+            asked = true;
+            EXPECT_FALSE(w->close()) << "answered No: stays open";
+            EXPECT_EQ(boxes->Count(), 1u);
+        } else if (!finished && w->windowTitle() == "Finished Converting") {
+            finished = true;
+            EXPECT_TRUE(w->close()) << "after the finish it closes without a question";
+        }
+    });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(boxes->Count(), 1u);
+}
+
+// The progress figures, driven by messages of our own while the task waits
+// before its first job.
+TEST_F(ConvProgTest, ProgressLimitsAt100AndUpdatesTimesOnEveryTenthMessage) {
+    ScopedMessageResponder boxes;
+    fx::ScopedDesktop desktop;
+    TaskOptions later;
+    later.startDelayMs = 1500;
+    CConvProg w(nullptr, later); // no jobs: the task ends right after its delay
+    w.InitDialog();
+    w.show();
+    tavora::test::Settle();
+    auto& state = *w.State();
+    ASSERT_TRUE(state.Running());
+    const auto send = [&](float current, float overall) {
+        platform::SendMessageTo(
+            state.window,
+            platform::Message(engine::WM_CONV_PROGRESS, 0, 0,
+                              std::make_unique<engine::ProgressPayload>(current, overall)));
+    };
+    // The job has only just begun, so no time changes whichever message this is.
+    state.fileStartTick = platform::TickCount();
+    send(150.0f, 250.0f); // estimates that were exceeded
+    EXPECT_EQ(Text(w, IDC_DONE_CURRENT), "100.00%");
+    EXPECT_EQ(Text(w, IDC_DONE_OVERALL), "100.00%");
+    EXPECT_EQ(Bar(w, IDC_BAR_CURRENT), 100);
+    EXPECT_EQ(Bar(w, IDC_BAR_OVERALL), 100);
+
+    const uint32_t now = platform::TickCount();
+    state.fileStartTick = now - 5000;
+    state.taskStartTick = now - 10000;
+    state.fileSeconds = 20.0f;
+    state.overallSeconds = 20.0f;
+
+    // Times and speeds wait for the tenth message.
+    while (CConvProg::ProgressUpdateCount() % 10 != 9)
+        send(50.0f, 25.0f);
+    EXPECT_EQ(Text(w, IDC_ELAPSED_CURRENT), "00:00:00");
+    EXPECT_EQ(Text(w, IDC_SPEED_CURRENT), "0.00x");
+    EXPECT_EQ(Text(w, IDC_DONE_CURRENT), "50.00%");
+    EXPECT_EQ(Text(w, IDC_DONE_OVERALL), "25.00%");
+    send(50.0f, 25.0f);
+    EXPECT_EQ(Text(w, IDC_ELAPSED_CURRENT), "00:00:05");
+    EXPECT_EQ(Text(w, IDC_ETA_CURRENT), "00:00:05");
+    EXPECT_EQ(Text(w, IDC_ELAPSED_OVERALL), "00:00:10");
+    EXPECT_EQ(Text(w, IDC_ETA_OVERALL), "00:00:30");
+    // " %5.2fx" of seconds converted per second taken, which ran on a little.
+    const QRegularExpression speed("^  \\d\\.\\d\\dx$");
+    for (int id : {IDC_SPEED_CURRENT, IDC_SPEED_OVERALL})
+        EXPECT_TRUE(speed.match(Text(w, id)).hasMatch()) << Text(w, id).toStdString();
+    EXPECT_NEAR(Text(w, IDC_SPEED_CURRENT).trimmed().chopped(1).toDouble(), 4.0, 0.03);
+    EXPECT_NEAR(Text(w, IDC_SPEED_OVERALL).trimmed().chopped(1).toDouble(), 2.0, 0.03);
+
+    // A current percentage of 0 leaves its remaining time alone.
+    state.fileStartTick = now - 8000;
+    for (int i = 0; i < 10; ++i)
+        send(0.0f, 25.0f);
+    EXPECT_EQ(Text(w, IDC_ELAPSED_CURRENT), "00:00:08");
+    EXPECT_EQ(Text(w, IDC_ETA_CURRENT), "00:00:05");
+    EXPECT_EQ(Text(w, IDC_DONE_CURRENT), " 0.00%");
+
+    // A job that has run for no more than 0.1 s leaves every time alone.
+    state.fileStartTick = platform::TickCount();
+    for (int i = 0; i < 10; ++i)
+        send(10.0f, 30.0f);
+    EXPECT_EQ(Text(w, IDC_ELAPSED_CURRENT), "00:00:08");
+    EXPECT_EQ(Text(w, IDC_DONE_OVERALL), "30.00%");
+
+    // The task-bar entry shows the whole task's part.
+    ASSERT_FALSE(desktop->Progress().empty());
+    EXPECT_DOUBLE_EQ(desktop->Progress().back(), 0.30);
+
+    // A long task that ends while the window is not the active one tells the desktop.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&other, 1000));
+    state.taskStartTick = platform::TickCount() - 31000;
+    platform::SendMessageTo(state.window, platform::Message(engine::WM_CONV_FINISHED));
+    ASSERT_EQ(desktop->Notifications().size(), 1u);
+    EXPECT_EQ(desktop->Notifications()[0].rfind("Finished Converting: ", 0), 0u);
+    EXPECT_FALSE(desktop->Showing());
+
+    // No further figures once the task has ended.
+    const uint32_t count = CConvProg::ProgressUpdateCount();
+    send(60.0f, 60.0f);
+    EXPECT_EQ(CConvProg::ProgressUpdateCount(), count);
+    EXPECT_EQ(Text(w, IDC_DONE_OVERALL), "100.00%");
+    state.taskThread.load()->Wait(5000);
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+// The end-to-end session's helper: makes its Ogg Vorbis fixtures and checks
+// the MP3s by decoding them.
+//   e2e_tool make <folder>                                  writes a.ogg and b.ogg
+//   e2e_tool check <mp3> <rate> <channels> <seconds> <kbps> exits 0 when it decodes so
+#include "tests/support/Mp3Analysis.h"
+#include "tests/support/OggFixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace tavora::testing;
+
+namespace {
+
+int Make(const std::string& folder) {
+    const bool ok = WriteOgg(folder + "/a.ogg", {.rate = 44100, .channels = 2, .seconds = 1.5}) &&
+                    WriteOgg(folder + "/b.ogg", {.rate = 22050, .channels = 1, .seconds = 0.8});
+    return ok ? 0 : 1;
+}
+
+int Check(const std::string& path, long rate, int channels, double seconds, int kbps) {
+    const Mp3Report mp3 = InspectMp3(path);
+    if (!mp3.ok) {
+        std::fprintf(stderr, "%s: does not decode: %s\n", path.c_str(), mp3.error.c_str());
+        return 1;
+    }
+    const double decoded = static_cast<double>(mp3.frames) / static_cast<double>(mp3.rate);
+    bool ok = mp3.rate == rate && mp3.channels == channels && std::fabs(decoded - seconds) < 0.05;
+    for (int b : mp3.bitratesKbps)
+        ok = ok && b == kbps;
+    std::fprintf(ok ? stdout : stderr, "%s: %ld Hz, %d channel(s), %.3f s, %zu frames at %d kbps\n",
+                 path.c_str(), mp3.rate, mp3.channels, decoded, mp3.bitratesKbps.size(),
+                 mp3.bitratesKbps.empty() ? 0 : mp3.bitratesKbps.front());
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "make" && argc == 3)
+        return Make(argv[2]);
+    if (mode == "check" && argc == 7)
+        return Check(argv[2], std::atol(argv[3]), std::atoi(argv[4]), std::atof(argv[5]),
+                     std::atoi(argv[6]));
+    std::fprintf(stderr, "usage: e2e_tool make <folder> | check <mp3> <rate> <channels> "
+                         "<seconds> <kbps>\n");
+    return 2;
+}

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# A user's session on a real display, with keys only: Ctrl+O and F1 open the
+# options and the About box and Escape closes them, F6 and the file dialog
+# add two files, F3 converts them, the progress window says "Finished
+# Converting" and is closed, then the main window is closed. The MP3s must
+# decode, the process must end with status 1 and the settings must be saved.
+# Usage: session.sh <tavora> <e2e_tool>; runs itself under xvfb-run.
+set -euo pipefail
+tavora=$1
+tool=$2
+
+for t in xvfb-run openbox xdotool xprop; do
+    if ! command -v "$t" >/dev/null; then
+        echo "skipped: $t is not installed (scripts/install-deps.sh installs it)"
+        exit 77
+    fi
+done
+if [ -z "${TAVORA_E2E_DISPLAY:-}" ]; then
+    export TAVORA_E2E_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+# Waits up to $2 seconds for a visible window whose title matches $1; prints its id.
+wait_window() {
+    local end=$((SECONDS + $2)) id
+    while [ $SECONDS -lt "$end" ]; do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to $2 seconds until no visible window's title matches $1.
+wait_gone() {
+    local end=$((SECONDS + $2))
+    while [ $SECONDS -lt "$end" ]; do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until window $1 has the keyboard focus.
+wait_active() {
+    local end=$((SECONDS + 10))
+    while [ $SECONDS -lt "$end" ]; do
+        [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ] && return 0
+        xdotool windowactivate "$1" 2>/dev/null || true
+        sleep 0.1
+    done
+    return 1
+}
+
+# A user of our own, on a fresh desktop: no session bus, a home of its own.
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config
+export XDG_RUNTIME_DIR=$work/run
+export QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+mkdir -p "$XDG_CONFIG_HOME/Tavora" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+in="$work/My Music"
+out="$work/out"
+mkdir -p "$in"
+"$tool" make "$in" || fail "fixtures"
+printf '[OUTPUT]\nDesDir=%s/\n[MP3]\nLameBits=12\n' "$out" >"$XDG_CONFIG_HOME/Tavora/Config.ini"
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
+end=$((SECONDS + 15))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    [ $SECONDS -lt $end ] || fail "the window manager did not start"
+    sleep 0.1
+done
+
+"$tavora" >"$work/tavora.log" 2>&1 &
+app=$!
+pids+=($app)
+
+main=$(wait_window '^Tavora$' 30) || fail "the main window did not open"
+wait_active "$main" || fail "the main window did not get the focus"
+
+# Options (Ctrl+O) and About (F1) open from the keyboard and Escape closes them;
+# Escape is Cancel, so the settings below must come through unchanged.
+xdotool key --clearmodifiers ctrl+o
+options=$(wait_window '^Options$' 15) || fail "Ctrl+O opened no options dialog"
+wait_active "$options" || fail "the options dialog did not get the focus"
+xdotool key --clearmodifiers Escape
+wait_gone '^Options$' 15 || fail "Escape did not close the options dialog"
+wait_active "$main" || fail "the main window did not get the focus back"
+xdotool key --clearmodifiers F1
+about=$(wait_window '^About Tavora$' 15) || fail "F1 opened no About box"
+wait_active "$about" || fail "the About box did not get the focus"
+xdotool key --clearmodifiers Escape
+wait_gone '^About Tavora$' 15 || fail "Escape did not close the About box"
+wait_active "$main" || fail "the main window did not get the focus back"
+
+# Add: F6 opens the file dialog; the folder first, then the two names.
+xdotool key --clearmodifiers F6
+dialog=$(wait_window '^Add Audio Files$' 15) || fail "F6 opened no file dialog"
+wait_active "$dialog" || fail "the file dialog did not get the focus"
+xdotool type --delay 20 "$in"
+xdotool key --clearmodifiers Return
+sleep 0.5
+xdotool type --delay 20 '"a.ogg" "b.ogg"'
+xdotool key --clearmodifiers Return
+wait_gone '^Add Audio Files$' 15 || fail "the file dialog did not take the two files"
+wait_active "$main" || fail "the main window did not get the focus back"
+
+# Convert: F3, until the list has its rows (a conversion is refused while
+# files load); then wait for the end of the conversion.
+progress=""
+for _ in 1 2 3 4 5; do
+    xdotool key --clearmodifiers F3
+    if progress=$(wait_window '^(Converting|Finished Converting)' 5); then
+        break
+    fi
+done
+[ -n "$progress" ] || fail "F3 opened no progress window"
+wait_window '^Finished Converting$' 60 >/dev/null || fail "the conversion did not finish"
+
+# Close the progress window, then the main window, with the window manager's key.
+wait_active "$progress" || fail "the progress window did not get the focus"
+xdotool key --clearmodifiers alt+F4
+wait_gone '^Finished Converting$' 15 || fail "the progress window did not close"
+wait_active "$main" || fail "the main window did not get the focus back"
+xdotool key --clearmodifiers alt+F4
+
+status=0
+for _ in $(seq 1 150); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+wait "$app" || status=$?
+[ "$status" -eq 1 ] || fail "tavora ended with status $status, not 1 ($(cat "$work/tavora.log"))"
+
+"$tool" check "$out/a.mp3" 44100 2 1.5 160 || fail "a.mp3"
+"$tool" check "$out/b.mp3" 22050 1 0.8 160 || fail "b.mp3"
+
+ini="$XDG_CONFIG_HOME/Tavora/Config.ini"
+grep -qx "DesDir=$out/" "$ini" || fail "Config.ini lost the output folder: $(cat "$ini")"
+grep -qx "LameBits=12" "$ini" || fail "Config.ini lost the bit rate: $(cat "$ini")"
+profile="$XDG_CONFIG_HOME/Brenvik Corporation/Tavora.conf"
+[ -f "$profile" ] || fail "no profile was saved"
+grep -q "08498238-9FCE-4F3C-861C-BE77C5E25FD5" "$profile" || fail "the placement was not saved"
+grep -qi "Column" "$profile" || fail "the column layout was not saved"
+echo "session passed"
