@@ -93,6 +93,10 @@ CConvProg::~CConvProg() {
     }
     EndDesktopProgress();
     target_->Close();
+    // A window that never opened (no job) has no placement worth keeping, and must
+    // not overwrite the one stored.
+    if (!opened_)
+        SetPlacementKey("");
     DestroyWindow(); // saves the placement while the whole window still exists
 }
 
@@ -126,6 +130,7 @@ uint32_t CConvProg::ProgressUpdateCount() {
 
 bool CConvProg::OnInitDialog() {
     CResizeDlg::OnInitDialog();
+    opened_ = true;
     // Icon 128, the program's own; the application's icon where it is not built in.
     if (QFile::exists(":/icons/tavora.svg"))
         setWindowIcon(QIcon(":/icons/tavora.svg"));

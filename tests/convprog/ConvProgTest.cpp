@@ -258,6 +258,23 @@ TEST_F(ConvProgTest, RunsEveryJobToTheFinishAndShowsTheFinishedState) {
     EXPECT_EQ(placement->right - placement->left, 700);
 }
 
+TEST_F(ConvProgTest, AWindowWithoutJobsIsDiscardedWithoutTouchingTheStoredPlacement) {
+    const std::vector<uint8_t> stored = {1, 2, 3};
+    ASSERT_TRUE(platform::ProfileWriteBinary(controls::kPositionSection, CConvProg::kPlacementEntry,
+                                             stored));
+    const std::string unusable = *sources_ / "unusable.ogg";
+    ASSERT_TRUE(fx::WriteText(unusable, "not a Vorbis file"));
+    {
+        fx::ProbedFiles files({unusable});
+        CConvProg w;
+        EXPECT_EQ(w.FillTasks(MemoryTableRows(files.Table()), false), 0u);
+    }
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(
+        platform::ProfileGetBinary(controls::kPositionSection, CConvProg::kPlacementEntry, after));
+    EXPECT_EQ(after, stored);
+}
+
 TEST_F(ConvProgTest, AFailedJobStopsTheTaskWithAnErrorLineInTheErrorColour) {
     ScopedMessageResponder boxes;
     fx::ScopedDesktop desktop;
