@@ -146,6 +146,11 @@ bool CConvProg::OnInitDialog() {
     }
     state_->ResetCounters();
     state_->currentIndex.store(0, std::memory_order_release);
+    // Until the task stamps its own start, times count from now: a tenth message
+    // before the first job (the opening one, say) shows no time since the boot.
+    const uint32_t now = platform::TickCount();
+    state_->taskStartTick.store(now, std::memory_order_release);
+    state_->fileStartTick.store(now, std::memory_order_release);
 
     Log()->Prepare();
 
