@@ -398,8 +398,8 @@ void CQUIVDlg::OnMessage(platform::Message& msg) {
 
 void CQUIVDlg::OnInsertRowRequest() {
     const int at = list_->CountItems(controls::ITEM_ANY);
-    const int row =
-        list_->InsertRow(controls::LVIF_TEXT | controls::LVIF_IMAGE, at, "", 0, 0, 0, nullptr);
+    const int row = list_->InsertRow(controls::LVIF_TEXT | controls::LVIF_IMAGE, at, "", 0, 0,
+                                     typeIcons_->GenericIndex(), nullptr);
     if (row < 0)
         return;
     list_->SetRowData(row, NewEntry());
