@@ -4,22 +4,17 @@
 # add two files, F3 converts them, the progress window says "Finished
 # Converting" and is closed, then the main window is closed. The MP3s must
 # decode, the process must end with status 1 and the settings must be saved.
-# Usage: session.sh <tavora> <e2e_tool>; runs itself under xvfb-run.
+# Usage: session.sh <tavora> <e2e_tool>; starts a display of its own.
 set -euo pipefail
 tavora=$1
 tool=$2
 
-for t in xvfb-run openbox xdotool xprop; do
+for t in Xvfb openbox xdotool xprop; do
     if ! command -v "$t" >/dev/null; then
         echo "skipped: $t is not installed (scripts/install-deps.sh installs it)"
         exit 77
     fi
 done
-if [ -z "${TAVORA_E2E_DISPLAY:-}" ]; then
-    export TAVORA_E2E_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
-fi
-
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -27,6 +22,17 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The server picks a free display itself and names it on fd 3: choosing a
+# number first and starting the server after (as xvfb-run -a does) races with
+# other sessions on the same machine.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
 
 fail() {
     echo "FAILED: $*" >&2
