@@ -369,8 +369,7 @@ TEST_F(ConvProgTest, PauseFreezesTheOutputAndResumeFinishesIt) {
 
 // A pause longer than the task's wait for its workers, while the task already
 // waits for them, must not fail the file.
-// Disabled until the task's wait for its workers allows for a pause (fails the file after 10 s).
-TEST_F(ConvProgTest, DISABLED_ATwelveSecondPauseNearTheEndOfAFileStillEndsOk) {
+TEST_F(ConvProgTest, ATwelveSecondPauseNearTheEndOfAFileStillEndsOk) {
     ScopedMessageResponder boxes;
     auto w = Window({"long.ogg"});
     bool paused = false, resumed = false, finished = false;
