@@ -99,6 +99,10 @@ public:
     // The header popup menu: one checkable item per column (data = column index),
     // columns 0 and 1 disabled, a separator before column 3.
     std::unique_ptr<QMenu> CreateHeaderMenu();
+    // Runs the header menu at globalPos (GUI thread) and shows or hides the
+    // chosen column; from the keyboard, under the focused column's title.
+    void RunHeaderMenu(QPoint globalPos);
+    void RunHeaderMenuFromKeyboard();
 
     // --- Rows and cells ---
     // mask: LVIF_TEXT, LVIF_IMAGE, LVIF_STATE, LVIF_PARAM. Returns the new row or -1.

@@ -291,12 +291,30 @@ void CReportCtrl::OnContextMenu(QContextMenuEvent* event) {
     const QPoint inHeader = header_->mapFromGlobal(event->globalPos());
     if (!header_->rect().contains(inHeader))
         return;
+    RunHeaderMenu(event->globalPos());
+}
+
+void CReportCtrl::RunHeaderMenu(QPoint globalPos) {
+    if (OffGuiThread() || isHeaderHidden())
+        return;
     auto menu = CreateHeaderMenu();
-    QAction* chosen = menu->exec(event->globalPos());
+    QAction* chosen = menu->exec(globalPos);
     if (!chosen)
         return;
     const int column = chosen->data().toInt();
     SetColumnVisible(column, !IsColumnShown(column));
+}
+
+void CReportCtrl::RunHeaderMenuFromKeyboard() {
+    const QModelIndex current = currentIndex();
+    int column = current.isValid() ? current.column() : 0;
+    if (!model_->ValidColumn(column) || header_->isSectionHidden(column))
+        column = header_->logicalIndexAt(0);
+    if (column < 0)
+        return;
+    const QPoint below(std::max(header_->sectionViewportPosition(column), 0) + 4,
+                       header_->height());
+    RunHeaderMenu(header_->viewport()->mapToGlobal(below));
 }
 
 void CReportCtrl::OldOsRepaint(bool onlyWhenEmpty) {

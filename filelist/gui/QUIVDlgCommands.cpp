@@ -106,6 +106,13 @@ bool CQUIVDlg::HandleKey(QKeyEvent* key) {
     const Qt::KeyboardModifiers mods =
         key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int k = key->key();
+    // The header menu from the keyboard: Ctrl with the Menu key or Shift+F10.
+    if (!editing && ((k == Qt::Key_Menu && mods == Qt::ControlModifier) ||
+                     (k == Qt::Key_F10 && mods == (Qt::ShiftModifier | Qt::ControlModifier)))) {
+        QMetaObject::invokeMethod(
+            list_, [list = list_] { list->RunHeaderMenuFromKeyboard(); }, Qt::QueuedConnection);
+        return true;
+    }
     // The row menu from the keyboard: the Menu key and Shift+F10.
     if (!editing && ((k == Qt::Key_Menu && mods == Qt::NoModifier) ||
                      (k == Qt::Key_F10 && mods == Qt::ShiftModifier))) {

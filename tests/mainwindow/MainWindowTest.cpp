@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -262,6 +263,29 @@ TEST_F(MainWindowFixture, ABarThatCannotBeMadeStopsTheInitialisationWithItsMessa
         EXPECT_EQ(w.List()->GetColumnCount(), 0);
         EXPECT_EQ(w.PaneText(filelist::kPaneSettings), "");
     }
+}
+
+} // namespace
+} // namespace tavora::testing
+
+namespace tavora::testing {
+namespace {
+
+TEST_F(MainWindowFixture, CtrlMenuOpensTheHeaderMenuFromTheKeyboard) {
+    filelist::CQUIVDlg& w = Open();
+    w.List()->setFocus();
+    QString seen;
+    // The menu runs its own loop: look at it from inside, then close it.
+    QTimer::singleShot(200, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            seen = popup->objectName();
+            popup->close();
+        }
+    });
+    QTest::keyClick(w.List(), Qt::Key_Menu, Qt::ControlModifier);
+    WaitFor([&] { return !seen.isEmpty(); }, 2000);
+    EXPECT_EQ(seen, "ReportHeaderMenu");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 } // namespace
