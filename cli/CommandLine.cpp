@@ -89,7 +89,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption channels({"c", "channels"}, "", "MODE");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version("version");
-    parser.addOptions({output, bitrate, rate, channels, help, version});
+    const QCommandLineOption noTags("no-tags");
+    parser.addOptions({output, bitrate, rate, channels, help, version, noTags});
 
     // The parser takes the program name first.
     QStringList arguments{QStringLiteral("tavora-convert")};
@@ -101,6 +102,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     o.help = parser.isSet(help);
     o.version = parser.isSet(version);
+    o.copyTags = !parser.isSet(noTags);
     const std::pair<const QCommandLineOption*, const char*> valued[] = {{&output, "--output"},
                                                                         {&bitrate, "--bitrate"},
                                                                         {&rate, "--rate"},
@@ -146,7 +148,7 @@ void ApplyOptions(const CliOptions& options, EncoderSettings& settings) {
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] FILE...\n"
+           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [--no-tags] FILE...\n"
            "Converts Ogg Vorbis files into constant-bit-rate MP3 files.\n"
            "\n"
            "  -o, --output DIR       folder for the MP3 files\n"
@@ -157,6 +159,7 @@ std::string UsageText(const std::string& program) {
            List(kFrequencyTable, 1) +
            "\n"
            "  -c, --channels auto|mono|stereo\n"
+           "      --no-tags          leave out the tags and pictures of the sources\n"
            "  -h, --help             show this text\n"
            "      --version          show the version\n"
            "\n"

@@ -19,6 +19,7 @@ struct CliOptions {
     std::vector<std::string> files;
     bool help = false;
     bool version = false;
+    bool copyTags = true; // --no-tags clears it
 };
 
 struct ParseResult {

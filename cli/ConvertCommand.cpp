@@ -147,6 +147,7 @@ int RunConvertCommand(int argc, char** argv) {
     task::TaskOptions options;
     options.startDelayMs = 0;
     options.continueAfterFailure = true;
+    options.copyTags = parsed.options.copyTags;
     if (!task::StartTask(state, options)) {
         view.Note(program + ": cannot start the conversion thread.");
         return 1;

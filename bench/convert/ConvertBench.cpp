@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     getloadavg(load, 3);
     std::printf("%.0f s stereo sources, median of %d interleaved runs, load average %.2f\n\n",
                 kSeconds, kRepeats, load[0]);
-    std::printf("%-10s %-22s %8s %8s %9s\n", "source", "command", "wall s", "CPU s", "peak MiB");
+    std::printf("%-10s %-24s %8s %8s %9s\n", "source", "command", "wall s", "CPU s", "peak MiB");
     for (long rate : {44100L, 48000L}) {
         const std::string name = "music" + std::to_string(rate);
         const std::string ogg = (dir / (name + ".ogg")).string();
@@ -252,17 +252,23 @@ int main(int argc, char** argv) {
             {{lame, "-q", "9", "-b", "128", "--cbr", "--nores", wav, (dir / "lame.mp3").string()},
              (dir / "lame.mp3").string(),
              {}},
+            {{tavora, "--no-tags", "--output", outDir + "-plain", ogg},
+             outDir + "-plain/" + name + ".mp3",
+             {}},
         };
         if (!RunInterleaved(commands, env))
             return 1;
-        const Measure t = Median(commands[0]), s = Median(commands[1]), l = Median(commands[2]);
+        const Measure t = Median(commands[0]), s = Median(commands[1]), l = Median(commands[2]),
+                      p = Median(commands[3]);
 
         const std::string label = std::to_string(rate) + " Hz";
-        std::printf("%-10s %-22s %8.3f %8.3f %9.1f\n", label.c_str(), "tavora-convert", t.wall,
+        std::printf("%-10s %-24s %8.3f %8.3f %9.1f\n", label.c_str(), "tavora-convert", t.wall,
                     t.cpu, t.peakMiB);
-        std::printf("%-10s %-22s %8.3f %8.3f %9.1f\n", "", "sox -C 128.9 (chain)", s.wall, s.cpu,
+        std::printf("%-10s %-24s %8.3f %8.3f %9.1f\n", "", "tavora-convert --no-tags", p.wall,
+                    p.cpu, p.peakMiB);
+        std::printf("%-10s %-24s %8.3f %8.3f %9.1f\n", "", "sox -C 128.9 (chain)", s.wall, s.cpu,
                     s.peakMiB);
-        std::printf("%-10s %-22s %8.3f %8.3f %9.1f\n", "", "lame -q 9 (WAV only)", l.wall, l.cpu,
+        std::printf("%-10s %-24s %8.3f %8.3f %9.1f\n", "", "lame -q 9 (WAV only)", l.wall, l.cpu,
                     l.peakMiB);
         const double wallSox = t.wall / s.wall, wallLame = t.wall / l.wall, cpuSox = t.cpu / s.cpu;
         const bool okWallSox = wallSox <= 0.8, okWallLame = wallLame <= 1.2, okCpu = cpuSox <= 1.3,
@@ -286,8 +292,10 @@ int main(int argc, char** argv) {
         const bool okTags = share < 2.0;
         missed += !okTags;
         std::printf("%-10s tag step %.4f s (median of %d, %.0f KiB tag) = %.2f %% of the "
-                    "conversion (< 2 %% %s)\n\n",
-                    "", tagStep, kTagRepeats, double(tagBytes) / 1024.0, share, Verdict(okTags));
+                    "conversion (< 2 %% %s); with/without tags end to end: %+.3f s wall, "
+                    "%+.3f s CPU\n\n",
+                    "", tagStep, kTagRepeats, double(tagBytes) / 1024.0, share, Verdict(okTags),
+                    t.wall - p.wall, t.cpu - p.cpu);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -376,3 +376,22 @@ TEST_F(Cli, TerminalShowsALiveProgressLine) {
     EXPECT_TRUE(Contains(r.out, "Finished converting, all done")) << r.out;
     EXPECT_TRUE(Contains(r.out, "\r\033[K")) << "the line is redrawn in place";
 }
+
+TEST_F(Cli, CopiesTheTagsUnlessToldNotTo) {
+    OggSpec spec{44100, 2, 0.5};
+    spec.comments = {"TITLE=Tagged"};
+    const std::string a = Source("a.ogg", spec);
+
+    const ProcessResult tagged = Run({"--output", root / "tagged", a});
+    ASSERT_EQ(tagged.exitCode, 0) << tagged.out << tagged.err;
+    EXPECT_TRUE(Contains(tagged.out, " Copied 2 tag fields and 0 pictures.\n")) << tagged.out;
+    EXPECT_EQ(ReadText(root / "tagged/a.mp3").substr(0, 3), "ID3");
+
+    const ProcessResult plain = Run({"--no-tags", "--output", root / "plain", a});
+    ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+    EXPECT_FALSE(Contains(plain.out, "Copied")) << plain.out;
+    const auto bytes = fx::ReadBytes(root / "plain/a.mp3");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], 0xFF) << "the file starts with its first frame";
+    ExpectMp3(root / "plain/a.mp3", 44100, 2, 128, 0.5);
+}
