@@ -26,9 +26,15 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n1 "$work/display")
 # A window manager gives the new dialogs the keyboard focus, as a desktop does.
+# Wait until it manages windows: a window mapped while it starts up can stay
+# unmanaged and unmapped.
 if command -v openbox >/dev/null; then
     openbox >/dev/null 2>&1 &
     pids+=($!)
+    for _ in $(seq 150); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
 fi
 
 "$exe" >"$work/tavora.log" 2>&1 &
@@ -36,10 +42,10 @@ app=$!
 pids+=($app)
 
 # Waits until a visible window with exactly this title appears (or, with
-# "gone", disappears); fails after 15 s.
+# "gone", disappears); fails after 30 s, as a loaded machine starts slowly.
 wait_window() {
     local title=$1 want=${2:-shown}
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         if xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1; then
             [ "$want" = shown ] && return 0
         else
