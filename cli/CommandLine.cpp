@@ -7,6 +7,8 @@ namespace tavora::cli {
 
 namespace {
 
+constexpr long kMostJobs = 256;
+
 std::optional<long> ParseNumber(const std::string& text) {
     long value = 0;
     const char* end = text.data() + text.size();
@@ -69,11 +71,20 @@ std::string SetOption(CliOptions& o, const std::string& name, const std::string&
             return "invalid channels '" + value + "' (auto, mono or stereo)";
         return "";
     }
+    if (name == "--jobs" || name == "-j") {
+        const auto count = ParseNumber(value);
+        if (!count || *count < 1 || *count > kMostJobs)
+            return "invalid number of jobs '" + value + "' (1 to " + std::to_string(kMostJobs) +
+                   ")";
+        o.jobs = static_cast<unsigned>(*count);
+        return "";
+    }
     return "unknown option '" + name + "'";
 }
 
 bool TakesValue(const std::string& name) {
-    return name == "--output" || name == "--bitrate" || name == "--rate" || name == "--channels";
+    return name == "--output" || name == "--bitrate" || name == "--rate" || name == "--channels" ||
+           name == "--jobs" || name == "-j";
 }
 
 } // namespace
@@ -97,8 +108,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             continue;
         }
         std::string name = arg, value;
-        const size_t eq = arg.find('=');
-        if (eq != std::string::npos) {
+        size_t eq = arg.find('=');
+        if (arg.rfind("-j", 0) == 0 && arg.size() > 2 && arg[2] != '=') {
+            name = "-j"; // "-j4"
+            value = arg.substr(2);
+            eq = 1;
+        } else if (eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
@@ -159,6 +174,7 @@ std::string UsageText(const std::string& program) {
            List(kFrequencyTable, 1) +
            "\n"
            "  --channels auto|mono|stereo\n"
+           "  -j, --jobs N       files converted at once (default: one per CPU)\n"
            "  -h, --help         show this text\n"
            "\n"
            "Defaults come from Config.ini in the Tavora data folder; options change this run "

@@ -29,6 +29,8 @@ public:
     void EndProgress();
 
     bool Finished() const { return finished_; }
+    // With several lanes the live line shows the whole batch and its running jobs.
+    void SetLanes(unsigned lanes) { lanes_ = lanes; }
 
 private:
     void ShowProgress(float current, float overall);
@@ -40,6 +42,7 @@ private:
     std::FILE* status_;
     bool live_;
     bool finished_ = false;
+    unsigned lanes_ = 1;
     std::string fileName_;
     std::string progressLine_; // shown on status_, empty when none
 };

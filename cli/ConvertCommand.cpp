@@ -11,10 +11,12 @@
 #include "platform/MessageBox.h"
 #include "platform/QueueMessageTarget.h"
 #include "settings/SettingsFile.h"
+#include "task/LaneDriver.h"
 #include "task/MemoryTableRows.h"
 #include "task/TaskListBuilder.h"
 #include "task/TaskStarter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -98,13 +100,16 @@ int RunConvertCommand(int argc, char** argv) {
     auto window = std::make_shared<platform::QueueMessageTarget>(
         [&view](platform::Message& msg) { view.Handle(msg); });
     state->window = window;
-    engine::CreateEngineRings();
+    // One lane per file at most; a single lane is the window's own path.
+    const unsigned lanes = static_cast<unsigned>(std::min<size_t>(
+        parsed.options.jobs.value_or(task::DefaultLaneCount()), state->tasks.size()));
+    view.SetLanes(lanes);
     StopOnInterrupt(&state->running);
 
     // No window has to come up first, so the task starts at once.
     task::TaskOptions options;
     options.startDelayMs = 0;
-    if (!task::StartTask(state, options)) {
+    if (!task::StartTask(state, options, lanes)) {
         view.Note(program + ": cannot start the conversion thread.");
         return 1;
     }
