@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -109,6 +110,10 @@ int RunConvertCommand(int argc, char** argv) {
     // No window has to come up first, so the task starts at once.
     task::TaskOptions options;
     options.startDelayMs = 0;
+    // Lanes take the longest files first; the batch benchmark sets this to
+    // measure what that is worth against the list's own order.
+    if (const char* order = std::getenv("TAVORA_JOB_ORDER"); order && std::string(order) == "list")
+        options.longestFirst = false;
     if (!task::StartTask(state, options, lanes)) {
         view.Note(program + ": cannot start the conversion thread.");
         return 1;
