@@ -1,5 +1,8 @@
 #include "cli/CommandLine.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include <charconv>
 #include <filesystem>
 
@@ -71,7 +74,7 @@ std::string SetOption(CliOptions& o, const std::string& name, const std::string&
             return "invalid channels '" + value + "' (auto, mono or stereo)";
         return "";
     }
-    if (name == "--jobs" || name == "-j") {
+    if (name == "--jobs") {
         const auto count = ParseNumber(value);
         if (!count || *count < 1 || *count > kMostJobs)
             return "invalid number of jobs '" + value + "' (1 to " + std::to_string(kMostJobs) +
@@ -82,58 +85,51 @@ std::string SetOption(CliOptions& o, const std::string& name, const std::string&
     return "unknown option '" + name + "'";
 }
 
-bool TakesValue(const std::string& name) {
-    return name == "--output" || name == "--bitrate" || name == "--rate" || name == "--channels" ||
-           name == "--jobs" || name == "-j";
-}
-
 } // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult result;
     CliOptions& o = result.options;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            o.files.push_back(arg);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption output({"o", "output"}, "", "DIR");
+    const QCommandLineOption bitrate({"b", "bitrate"}, "", "KBPS");
+    const QCommandLineOption rate({"r", "rate"}, "", "HZ");
+    const QCommandLineOption channels({"c", "channels"}, "", "MODE");
+    const QCommandLineOption jobs({"j", "jobs"}, "", "N");
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version("version");
+    parser.addOptions({output, bitrate, rate, channels, jobs, help, version});
+
+    // The parser takes the program name first.
+    QStringList arguments{QStringLiteral("tavora-convert")};
+    for (const std::string& arg : args)
+        arguments << QString::fromStdString(arg);
+    if (!parser.parse(arguments)) {
+        result.error = parser.errorText().toStdString();
+        return result;
+    }
+    o.help = parser.isSet(help);
+    o.version = parser.isSet(version);
+    const std::pair<const QCommandLineOption*, const char*> valued[] = {{&output, "--output"},
+                                                                        {&bitrate, "--bitrate"},
+                                                                        {&rate, "--rate"},
+                                                                        {&channels, "--channels"},
+                                                                        {&jobs, "--jobs"}};
+    for (const auto& [option, name] : valued) {
+        // The last of repeated options wins, as on most command lines.
+        const QStringList values = parser.values(*option);
+        if (values.isEmpty())
             continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help") {
-            o.help = true;
-            continue;
-        }
-        std::string name = arg, value;
-        size_t eq = arg.find('=');
-        if (arg.rfind("-j", 0) == 0 && arg.size() > 2 && arg[2] != '=') {
-            name = "-j"; // "-j4"
-            value = arg.substr(2);
-            eq = 1;
-        } else if (eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        if (!TakesValue(name)) {
-            result.error = "unknown option '" + name + "'";
-            return result;
-        }
-        if (eq == std::string::npos) {
-            if (i + 1 >= args.size()) {
-                result.error = name + " needs a value";
-                return result;
-            }
-            value = args[++i];
-        }
-        if (std::string error = SetOption(o, name, value); !error.empty()) {
+        if (std::string error = SetOption(o, name, values.last().toStdString()); !error.empty()) {
             result.error = error;
             return result;
         }
     }
-    if (o.files.empty() && !o.help) {
+    for (const QString& file : parser.positionalArguments())
+        o.files.push_back(file.toStdString());
+    if (o.files.empty() && !o.help && !o.version) {
         result.error = "no files given";
         return result;
     }
@@ -162,26 +158,34 @@ void ApplyOptions(const CliOptions& options, EncoderSettings& settings) {
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [--output DIR] [--bitrate KBPS] [--rate auto|HZ] [--channels auto|mono|stereo] "
-           "FILE...\n"
+           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] FILE...\n"
            "Converts Ogg Vorbis files into constant-bit-rate MP3 files.\n"
            "\n"
-           "  --output DIR       folder for the MP3 files\n"
-           "  --bitrate KBPS     " +
+           "  -o, --output DIR       folder for the MP3 files\n"
+           "  -b, --bitrate KBPS     " +
            List(kBitrateTable, 0) +
            "\n"
-           "  --rate auto|HZ     " +
+           "  -r, --rate auto|HZ     " +
            List(kFrequencyTable, 1) +
            "\n"
-           "  --channels auto|mono|stereo\n"
-           "  -j, --jobs N       files converted at once (default: one per CPU)\n"
-           "  -h, --help         show this text\n"
+           "  -c, --channels auto|mono|stereo\n"
+           "  -j, --jobs N           files converted at once (default: one per online CPU)\n"
+           "  -h, --help             show this text\n"
+           "      --version          show the version\n"
            "\n"
            "Defaults come from Config.ini in the Tavora data folder; options change this run "
            "only.\n"
            "Unusable files are named on stderr and skipped, as the file list skips them.\n"
-           "Exit status: 0 when every usable file converted, 1 when the task stopped or no\n"
-           "file was usable, 2 for a usage error.\n";
+           "A file that fails is reported on stderr and the next one follows; a summary ends "
+           "the run.\n"
+           "Ctrl+C (or SIGTERM, SIGHUP) cuts the current file short; it is flushed, tagged and\n"
+           "kept as an incomplete file, and no further file is converted.\n"
+           "Exit status: 0 when every usable file converted, 1 when a file failed, the run was\n"
+           "stopped or no file was usable, 2 for a usage error.\n";
+}
+
+std::string TryHelpText(const std::string& program) {
+    return "Try '" + program + " --help'";
 }
 
 } // namespace tavora::cli

@@ -19,22 +19,25 @@ struct CliOptions {
     std::optional<unsigned> jobs; // files converted at once; unset: one per online CPU
     std::vector<std::string> files;
     bool help = false;
+    bool version = false;
 };
 
 struct ParseResult {
     bool ok = false;
     CliOptions options;
-    std::string error; // why parsing failed
+    std::string error; // why parsing failed, one line
 };
 
 // Parses the arguments after the program name. Options may come before,
-// between or after the files, as "--name value" or "--name=value"; "--" ends
-// the options. Values must be in the settings' tables.
+// between or after the files, as "--name value", "--name=value", "-n value"
+// or "-nvalue"; "--" ends the options. Values must be in the settings' tables.
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // Overrides the settings with the given options.
 void ApplyOptions(const CliOptions& options, EncoderSettings& settings);
 
 std::string UsageText(const std::string& program);
+// What a usage error prints after its one line.
+std::string TryHelpText(const std::string& program);
 
 } // namespace tavora::cli

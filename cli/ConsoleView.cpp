@@ -4,10 +4,12 @@
 #include "platform/Ticks.h"
 #include "task/LogLineFormat.h"
 #include "task/ProgressFigures.h"
+#include "task/TagStep.h"
 #include "task/TaskMessages.h"
 #include "task/TaskTexts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -44,15 +46,56 @@ std::string FitColumns(const std::string& text, size_t columns) {
 
 } // namespace
 
+std::string EscapeControls(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // C1 controls are two bytes in UTF-8: 0xC2 0x80 to 0xC2 0x9F.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c >= 0x20 && c != 0x7F && !c1) {
+            escaped += text[i];
+            continue;
+        }
+        char buffer[8];
+        switch (c) {
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            std::snprintf(buffer, sizeof buffer, "\\x%02x",
+                          c1 ? static_cast<unsigned char>(text[++i]) : c);
+            escaped += buffer;
+        }
+    }
+    return escaped;
+}
+
 ConsoleView::ConsoleView(std::shared_ptr<engine::ConversionState> state, std::FILE* log,
-                         std::FILE* status, bool liveProgress)
-    : state_(std::move(state)), log_(log), status_(status), live_(liveProgress) {}
+                         std::FILE* errors, std::FILE* status, bool liveProgress)
+    : state_(std::move(state)), log_(log), errors_(errors), status_(status), live_(liveProgress) {}
 
 void ConsoleView::Handle(platform::Message& msg) {
     switch (msg.id) {
     case engine::WM_CONV_LOG:
-        if (auto line = msg.TakePayload<engine::LogPayload>())
-            AddLogLine(line->text, static_cast<int>(msg.lParam));
+        if (auto line = msg.TakePayload<engine::LogPayload>()) {
+            const int level = static_cast<int>(msg.lParam);
+            if (!outcomes_.empty()) {
+                if (line->text == kStatusOkText || line->text == kStatusTagsIncompleteText)
+                    outcomes_.back().converted = true;
+                else if (level == engine::LOG_ERROR && line->text != kStatusErrorText)
+                    outcomes_.back().errors.push_back(line->text);
+            }
+            AddLogLine(line->text, level);
+        }
         break;
     case engine::WM_CONV_PROGRESS:
         if (auto progress = msg.TakePayload<engine::ProgressPayload>())
@@ -67,7 +110,17 @@ void ConsoleView::Handle(platform::Message& msg) {
         break;
     case WM_CONV_SET_PATHS:
         if (auto paths = msg.TakePayload<JobPathsPayload>())
-            fileName_ = BaseName(paths->source);
+            fileName_ = EscapeControls(BaseName(paths->source));
+        break;
+    case WM_CONV_SET_TITLE:
+        // Each job begins with its title, before anything can fail.
+        if (auto title = msg.TakePayload<TextPayload>()) {
+            int number = 0, count = 0;
+            if (std::sscanf(title->text.c_str(), kTitleFormat, &number, &count) == 2 &&
+                number >= 1 && static_cast<size_t>(number) <= state_->tasks.size())
+                outcomes_.push_back(
+                    {state_->tasks[static_cast<size_t>(number - 1)].sourcePath, false, {}});
+        }
         break;
     default:
         break; // the log timer: a terminal has no column to fit
@@ -75,18 +128,19 @@ void ConsoleView::Handle(platform::Message& msg) {
 }
 
 void ConsoleView::AddLogLine(const std::string& text, int level) {
-    (void)level; // both levels go to the one log, as in the window
     ClearProgress();
+    // One numbering for both streams, as in the window's one log.
     const std::string number = FormatLogNumber(NextLogLineNumber());
     const std::string time = FormatLogTime(std::time(nullptr));
-    std::fprintf(log_, "%s%s %s\n", number.c_str(), time.c_str(), text.c_str());
-    std::fflush(log_);
+    std::FILE* stream = level == engine::LOG_ERROR ? errors_ : log_;
+    std::fprintf(stream, "%s%s %s\n", number.c_str(), time.c_str(), EscapeControls(text).c_str());
+    std::fflush(stream);
     RedrawProgress();
 }
 
 void ConsoleView::Note(const std::string& text) {
     ClearProgress();
-    std::fprintf(status_, "%s\n", text.c_str());
+    std::fprintf(status_, "%s\n", EscapeControls(text).c_str());
     std::fflush(status_);
     RedrawProgress();
 }

@@ -6,17 +6,30 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavora::cli {
 
-// What the progress window would show, on a terminal: the log lines on
-// stdout, numbered and time-stamped like the window's log, and (when stderr is
-// a terminal) one live progress line. Runs on the main thread, which drains
-// the task's message queue.
+// Text for a terminal: every control character (C0, DEL and C1) as an escape
+// such as "\n", "\t" or "\x1b", so that a file name can neither break a line
+// nor send a sequence to the terminal. A backslash stays as it is.
+std::string EscapeControls(const std::string& text);
+
+// How each job of the batch ended, as the log told it.
+struct JobOutcome {
+    std::string source;
+    bool converted = false;
+    std::vector<std::string> errors; // the job's error lines, in order
+};
+
+// What the progress window would show, on a terminal: the log lines,
+// numbered and time-stamped like the window's log, on stdout, and the error
+// lines on stderr; and (when stderr is a terminal) one live progress line.
+// Runs on the main thread, which drains the task's message queue.
 class ConsoleView {
 public:
-    ConsoleView(std::shared_ptr<engine::ConversionState> state, std::FILE* log, std::FILE* status,
-                bool liveProgress);
+    ConsoleView(std::shared_ptr<engine::ConversionState> state, std::FILE* log, std::FILE* errors,
+                std::FILE* status, bool liveProgress);
 
     // The message handler of the console's message target.
     void Handle(platform::Message& msg);
@@ -29,6 +42,8 @@ public:
     void EndProgress();
 
     bool Finished() const { return finished_; }
+    // Every job that started, in order.
+    const std::vector<JobOutcome>& Outcomes() const { return outcomes_; }
     // With several lanes the live line shows the whole batch and its running jobs.
     void SetLanes(unsigned lanes) { lanes_ = lanes; }
 
@@ -39,7 +54,9 @@ private:
 
     std::shared_ptr<engine::ConversionState> state_;
     std::FILE* log_;
+    std::FILE* errors_;
     std::FILE* status_;
+    std::vector<JobOutcome> outcomes_;
     bool live_;
     bool finished_ = false;
     unsigned lanes_ = 1;

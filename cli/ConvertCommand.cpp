@@ -46,9 +46,14 @@ EncoderSettings RunSettings(const CliOptions& options) {
     return settings;
 }
 
+struct Skipped {
+    std::string path;
+    std::string reason;
+};
+
 // Probes every file as the file list would; returns the number usable.
 int ProbeFiles(const std::vector<std::string>& files, filelist::MemoryFileTable& table,
-               ConsoleView& view) {
+               ConsoleView& view, std::vector<Skipped>& skipped) {
     filelist::FileTotals totals;
     int usable = 0;
     for (const std::string& file : files) {
@@ -56,12 +61,43 @@ int ProbeFiles(const std::vector<std::string>& files, filelist::MemoryFileTable&
         int iconCache = -1;
         const auto added =
             filelist::AddFileEntry(table, totals, filelist::FoundFileFromPath(path), iconCache);
-        if (added.outcome.Usable())
+        if (added.outcome.Usable()) {
             ++usable;
-        else
-            view.Note("Skipped " + path + ": " + filelist::UnusableReasonText(added.outcome) + ".");
+            continue;
+        }
+        skipped.push_back({path, filelist::UnusableReasonText(added.outcome)});
+        view.Note("Skipped " + path + ": " + skipped.back().reason + ".");
     }
     return usable;
+}
+
+// The end of a batch on stdout: what converted, what failed and why, what
+// was skipped or never started.
+void PrintSummary(std::FILE* out, const std::vector<JobOutcome>& outcomes, size_t jobs,
+                  const std::vector<Skipped>& skipped) {
+    size_t converted = 0;
+    for (const JobOutcome& o : outcomes)
+        converted += o.converted;
+    const size_t failed = outcomes.size() - converted;
+    const size_t notStarted = jobs - outcomes.size();
+    std::fprintf(out, "\nConverted: %zu. Failed: %zu. Skipped: %zu.", converted, failed,
+                 skipped.size());
+    if (notStarted)
+        std::fprintf(out, " Not started: %zu.", notStarted);
+    std::fputs("\n", out);
+    for (const JobOutcome& o : outcomes)
+        if (!o.converted) {
+            std::string reasons;
+            for (const std::string& e : o.errors)
+                reasons += (reasons.empty() ? "" : "; ") + e;
+            if (reasons.empty())
+                reasons = "stopped";
+            std::fprintf(out, "  failed:  %s: %s\n", EscapeControls(o.source).c_str(),
+                         EscapeControls(reasons).c_str());
+        }
+    for (const Skipped& s : skipped)
+        std::fprintf(out, "  skipped: %s: %s\n", EscapeControls(s.path).c_str(),
+                     EscapeControls(s.reason).c_str());
 }
 
 } // namespace
@@ -74,22 +110,27 @@ int RunConvertCommand(int argc, char** argv) {
 
     const ParseResult parsed = ParseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (!parsed.ok) {
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), parsed.error.c_str(),
-                     UsageText(program).c_str());
+        std::fprintf(stderr, "%s: %s\n%s\n", program.c_str(), EscapeControls(parsed.error).c_str(),
+                     TryHelpText(program).c_str());
         return 2;
     }
     if (parsed.options.help) {
         std::fputs(UsageText(program).c_str(), stdout);
         return 0;
     }
+    if (parsed.options.version) {
+        std::printf("%s %s\n", program.c_str(), TAVORA_VERSION);
+        return 0;
+    }
 
     InstallInterruptHandler(); // until the task runs, an interrupt is only counted
     const EncoderSettings settings = RunSettings(parsed.options);
     auto state = std::make_shared<engine::ConversionState>();
-    ConsoleView view(state, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    ConsoleView view(state, stdout, stderr, stderr, ::isatty(STDERR_FILENO) == 1);
 
     filelist::MemoryFileTable table;
-    const int usable = ProbeFiles(parsed.options.files, table, view);
+    std::vector<Skipped> skipped;
+    const int usable = ProbeFiles(parsed.options.files, table, view, skipped);
     if (InterruptCount() > 0)
         return 1;
     if (usable == 0) {
@@ -105,11 +146,13 @@ int RunConvertCommand(int argc, char** argv) {
     const unsigned lanes = static_cast<unsigned>(std::min<size_t>(
         parsed.options.jobs.value_or(task::DefaultLaneCount()), state->tasks.size()));
     view.SetLanes(lanes);
-    StopOnInterrupt(&state->running);
+    StopOnInterrupt(state.get());
 
-    // No window has to come up first, so the task starts at once.
+    // No window has to come up first, so the task starts at once; one failed
+    // file does not end a batch.
     task::TaskOptions options;
     options.startDelayMs = 0;
+    options.continueAfterFailure = true;
     // Lanes take the longest files first; the batch benchmark sets this to
     // measure what that is worth against the list's own order.
     if (const char* order = std::getenv("TAVORA_JOB_ORDER"); order && std::string(order) == "list")
@@ -120,20 +163,32 @@ int RunConvertCommand(int argc, char** argv) {
     }
     const auto taskThread = state->taskThread.load();
     bool cancelAsked = false;
+    // The handler cancels the task itself; the note follows as soon as the
+    // loop sees it, or after the task has ended, if that came first.
+    auto noteCancel = [&] {
+        if (cancelAsked || InterruptCount() == 0)
+            return;
+        cancelAsked = true;
+        state->Cancel(); // also for an interrupt that came before the task ran
+        view.Note(lanes > 1 ? "Stopping: the files being converted are cut short, flushed, tagged "
+                              "and kept as incomplete files; no further file is converted "
+                              "(press Ctrl+C again to quit at once)."
+                            : "Stopping: the current file is cut short, flushed, tagged and kept "
+                              "as an incomplete file; no further file is converted "
+                              "(press Ctrl+C again to quit at once).");
+    };
     while (!taskThread->Finished()) {
         window->WaitAndProcess(kPumpMs);
-        if (!cancelAsked && InterruptCount() > 0) {
-            cancelAsked = true;
-            state->Stop(); // also for an interrupt that came before the task ran
-            view.Note("Stopping after the current file has been finished off "
-                      "(press Ctrl+C again to quit at once).");
-        }
+        noteCancel();
     }
+    noteCancel();
     StopOnInterrupt(nullptr);
     window->ProcessPending();
     view.EndProgress();
     const int status = view.Finished() ? 0 : 1;
     window->Close();
+    if (state->tasks.size() > 1 || !view.Finished() || !skipped.empty())
+        PrintSummary(stdout, view.Outcomes(), state->tasks.size(), skipped);
 
     std::fflush(stdout);
     std::fflush(stderr);

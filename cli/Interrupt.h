@@ -1,16 +1,16 @@
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+#include "engine/ConversionState.h"
 
 namespace tavora::cli {
 
-// Ctrl+C handling. The first interrupt is counted and clears the running flag
-// given to StopOnInterrupt, as Cancel does (the current file is finished off,
-// no further job runs); a second one ends the process at once.
+// Ctrl+C, SIGTERM and SIGHUP. The first one is counted and cancels the task
+// given to StopOnInterrupt, as the window's Cancel does: the current file is
+// cut short, flushed, tagged and kept, and no further job runs. A second one
+// ends the process at once.
 void InstallInterruptHandler();
-// The flag the first interrupt clears; null when there is none (no task runs).
-void StopOnInterrupt(std::atomic<int32_t>* running);
+// The task the first interrupt cancels; null when there is none (no task runs).
+void StopOnInterrupt(engine::ConversionState* state);
 int InterruptCount();
 
 } // namespace tavora::cli

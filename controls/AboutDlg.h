@@ -19,8 +19,8 @@ class CAboutDlg : public CTemplateDlg {
 public:
     static constexpr int kTemplateId = 100;
     static constexpr int kLinkId = 1141;
-    static constexpr int kIconId = 1142; // code-made: the template's icon has no id
-    static constexpr int kNameId = 1143; // likewise the product name
+    static constexpr int kIconId = 1142;          // code-made: the template's icon has no id
+    static constexpr int kNameId = 1143;          // likewise the product name
     static constexpr int kHomepageLabelId = 1144; // and the link's label
 
     explicit CAboutDlg(QWidget* parent = nullptr, std::string homepage = HomepageAddress());

@@ -1,5 +1,6 @@
 #include "controls/HyperLink.h"
 
+#include "controls/PaletteColours.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -15,8 +16,6 @@
 #include <QStyleOptionFocusRect>
 #include <QUrl>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace tavora::controls {
@@ -35,32 +34,6 @@ bool OpenWithDesktop(const QUrl& url) {
 bool StartProgram(const QString& program, const QStringList& arguments) {
     const auto& start = Launchers().startProgram;
     return start ? start(program, arguments) : QProcess::startDetached(program, arguments);
-}
-
-// Relative luminance and contrast ratio as the accessibility guidelines define them.
-double Luminance(const QColor& colour) {
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// Lightens colour, keeping its hue, until it reads on the dark background.
-QColor ReadableOnDark(QColor colour, const QColor& background) {
-    constexpr double kMinContrast = 4.5;
-    for (int step = 0; step < 50 && Contrast(colour, background) < kMinContrast; ++step) {
-        float h = 0, s = 0, l = 0;
-        colour.getHslF(&h, &s, &l);
-        colour.setHslF(h, s, std::min(1.0f, l + 0.02f));
-    }
-    return colour;
 }
 
 } // namespace
@@ -132,12 +105,11 @@ void CHyperLink::FitWindowToText() {
 }
 
 LinkColours CHyperLink::ColoursFor(const QPalette& palette) {
-    const QColor window = palette.color(QPalette::Window);
-    if (window.lightnessF() >= 0.5)
+    if (!IsDarkPalette(palette))
         return {QColor(0, 0, 238), QColor(85, 26, 139), QColor(255, 0, 0)};
-    return {ReadableOnDark(QColor(138, 180, 248), window),
-            ReadableOnDark(QColor(197, 138, 249), window),
-            ReadableOnDark(QColor(255, 128, 128), window)};
+    const QColor window = palette.color(QPalette::Window);
+    return {ReadableOn(QColor(138, 180, 248), window), ReadableOn(QColor(197, 138, 249), window),
+            ReadableOn(QColor(255, 128, 128), window)};
 }
 
 QColor CHyperLink::TextColour() const {

@@ -28,7 +28,7 @@ QColor DarkCounterpart(const QColor& light) {
     // White becomes a near-black of 12 % lightness; the pale bands land a few
     // per cent above it, in the order they had.
     const double lightness = 0.12 + (1.0 - hsl.lightnessF()) * 1.6;
-    const double saturation = std::min<double>(hsl.hslSaturationF(), 0.45);
+    const double saturation = std::min<double>(hsl.hslSaturationF(), 0.3);
     return QColor::fromHslF(hsl.hslHueF() < 0 ? 0 : hsl.hslHueF(), saturation,
                             std::clamp(lightness, 0.0, 0.45))
         .toRgb();

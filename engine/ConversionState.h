@@ -21,6 +21,9 @@ class ConversionState {
 public:
     std::atomic<int32_t> running{0};
     std::atomic<int32_t> paused{0};
+    // Set by a cancel (before running is cleared), so that a stop by the user
+    // is told from a failed job.
+    std::atomic<int32_t> cancelled{0};
 
     std::atomic<uint64_t> overallDone{0};
     std::atomic<uint64_t> fileDone{0};
@@ -48,6 +51,19 @@ public:
     bool Running() const { return running.load(std::memory_order_acquire) != 0; }
     bool Paused() const { return paused.load(std::memory_order_acquire) != 0; }
     void Stop() { running.store(0, std::memory_order_release); }
+    bool Cancelled() const { return cancelled.load() != 0; }
+    // The user's cancel: no further job runs.
+    void Cancel() {
+        cancelled.store(1);
+        running.store(0);
+    }
+    // Sets running again after a failed job, unless a cancel came meanwhile;
+    // a cancel marks itself before it clears running, so none is ever lost.
+    void Resume() {
+        running.store(1);
+        if (Cancelled())
+            running.store(0);
+    }
 
     // Counters back to zero, as when the window initialises.
     void ResetCounters();

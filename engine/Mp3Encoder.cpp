@@ -3,6 +3,7 @@
 
 #include "engine/ConversionTask.h"
 #include "engine/EncoderLibrary.h"
+#include "engine/Mp3Header.h"
 #include "engine/PipelineContext.h"
 #include "engine/Progress.h"
 #include "platform/DynamicLibrary.h"
@@ -11,6 +12,8 @@
 #include "platform/Ticks.h"
 #include "settings/EncoderSettings.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +106,18 @@ int TakeDestination(CConversionTask& job, platform::FileHandle& handle) {
     return platform::CreateFileExclusive(job.destPath, handle);
 }
 
+// One line when the encoder could not use the chosen bit rate at this rate.
+void ReportBitrateChange(ConversionState& state, int chosenKbps, int usedKbps, uint32_t rate) {
+    if (usedKbps == 0 || usedKbps == chosenKbps)
+        return;
+    PostLog(state,
+            FormatText("The encoder used %d kbit/s instead of %d kbit/s: MP3 files at %u Hz "
+                       "cannot carry %s than %d kbit/s.",
+                       usedKbps, chosenKbps, rate, usedKbps < chosenKbps ? "more" : "less",
+                       usedKbps),
+            LOG_INFO);
+}
+
 void ReportProgress(ConversionState& state, const CConversionTask& job, bool synchronous) {
     PostProgress(state, CurrentPercent(state, job.totalSamples), OverallPercent(state),
                  synchronous);
@@ -187,10 +202,19 @@ int CConversionTask::Encode() {
     std::vector<float> left(mono ? chunk : chunk / 2);
     std::vector<float> right(mono ? 0 : chunk / 2);
 
+    // The stream's first bytes, to see which bit rate the encoder really used.
+    std::array<uint8_t, 8192> head{};
+    size_t headBytes = 0;
+
     // Writes what the library produced. A short write stops the task, is
     // reported once, and the file is then finalised as far as it goes.
     bool writeFailed = false;
     auto writeOutput = [&](uint32_t produced) {
+        if (headBytes < head.size() && produced <= output.size()) {
+            const size_t taken = std::min<size_t>(head.size() - headBytes, produced);
+            std::memcpy(head.data() + headBytes, output.data(), taken);
+            headBytes += taken;
+        }
         if (writeFailed)
             return;
         if (produced > output.size() || !file.Write(output.data(), produced)) {
@@ -277,6 +301,8 @@ int CConversionTask::Encode() {
     }
     writeOutput(produced);
     lame.closeStream(stream);
+    ReportBitrateChange(state, settings.BitrateKbps(), FirstAudioFrameKbps(head.data(), headBytes),
+                        targetRate);
     // Buffered bytes that never reached the disk are a short write too.
     if (!file.Close() && !writeFailed)
         StopWithError(state, "Output file write error", destPath, file.ErrorText());

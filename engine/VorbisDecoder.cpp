@@ -83,7 +83,7 @@ std::string VorbisErrorText(int error, std::FILE* file) {
         return platform::ErrorText(errno);
     switch (error) {
     case OV_EREAD:
-        return "the file cannot be read";
+        return "the stream is damaged or cut short";
     case OV_ENOTVORBIS:
         return "it holds no Vorbis audio";
     case OV_EVERSION:

@@ -6,8 +6,10 @@
 namespace tavora::filelist {
 
 namespace {
-constexpr std::array<std::pair<const char*, AudioType>, 2> kTypeTable = {{
+// "OGA" is the registered extension for Ogg audio.
+constexpr std::array<std::pair<const char*, AudioType>, 3> kTypeTable = {{
     {"OGG", AUDIO_OGG_VORBIS},
+    {"OGA", AUDIO_OGG_VORBIS},
     {"MP3", AUDIO_MP3},
 }};
 } // namespace

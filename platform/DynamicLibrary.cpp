@@ -24,9 +24,14 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string& name, st
     const std::string file = MapLibraryName(name);
     void* handle = nullptr;
     if (file.find('/') == std::string::npos) {
-        const std::string local = ExecutableFolder() + "/" + file;
-        if (FileExists(local))
-            handle = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Next to the executable (a build tree), then where an installation puts
+        // the program's private libraries, then the system's library path.
+        for (const std::string& folder :
+             {ExecutableFolder(), ExecutableFolder() + "/../lib/tavora"}) {
+            const std::string local = folder + "/" + file;
+            if (!handle && FileExists(local))
+                handle = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
     }
     if (!handle)
         handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

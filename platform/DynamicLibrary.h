@@ -7,7 +7,8 @@ namespace tavora::platform {
 
 // A shared library loaded at run time. Windows library names map to ours:
 // "lame_enc.dll" is "liblame_enc.so", looked for in the executable's folder
-// first and then on the system's library path.
+// first, then in ../lib/tavora/ beside it (an installation), and then on the
+// system's library path.
 class DynamicLibrary {
 public:
     // Null when the library cannot be loaded; error (when given) says why.

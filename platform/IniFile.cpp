@@ -182,6 +182,11 @@ std::string ReadIniString(const std::string& path, const std::string& section,
 
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
+    for (const std::string* text : {&section, &key, &value})
+        if (text->find_first_of("\r\n") != std::string::npos) {
+            errno = EINVAL;
+            return false;
+        }
     bool exists = false;
     auto lines = ReadLines(path, exists);
     if (!exists && access(path.c_str(), F_OK) == 0) {

@@ -23,7 +23,8 @@ std::string ReadIniString(const std::string& path, const std::string& section,
 // Sets one key, creating the file, the section or the key as needed. The file
 // is replaced atomically (temporary file, then rename), so a crash never
 // leaves half a file. Returns false when the file cannot be written; errno then
-// tells why.
+// tells why. A section, key or value with a line break is refused (EINVAL):
+// it would become lines of its own.
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value);
 

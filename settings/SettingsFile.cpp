@@ -83,7 +83,10 @@ bool LoadSettings(EncoderSettings& settings) {
 bool SaveSettings(const EncoderSettings& settings) {
     const std::string path = SettingsFilePath();
     const auto number = [](int v) { return std::to_string(v); };
+    // A folder with a line break would split into lines of its own: refused
+    // before anything is written.
     const bool ok =
+        settings.outputFolder.find_first_of("\r\n") == std::string::npos &&
         WriteIniString(path, kOutputSection, "DesDir", settings.outputFolder) &&
         WriteIniString(path, kMp3Section, "LameBits", number(settings.bitrateIndex)) &&
         WriteIniString(path, kMp3Section, "LameChannel", number(settings.channelMode)) &&

@@ -47,15 +47,15 @@ SourceInventory TakeInventory(const CommentScan& scan, TagCopyReport& report) {
         if (!e.hasName) {
             report.problems.push_back(
                 {"comment entry " + std::to_string(entryNumber) + " (\"" + e.name + "\")",
-                 "it has no valid field name"});
+                 "no valid field name"});
         } else if (e.name == kPictureBlock) {
             const auto block = DecodeBase64(e.value);
             auto picture = block ? ParsePictureBlock(*block) : std::nullopt;
             const std::string name = PictureName(++pictureNumber, kPictureBlock);
             if (!picture)
-                report.problems.push_back({name, "its picture block is damaged"});
+                report.problems.push_back({name, "damaged picture data"});
             else if (picture->data.empty())
-                report.problems.push_back({name, "it holds no image"});
+                report.problems.push_back({name, "no image data"});
             else {
                 if (picture->mimeType.empty())
                     picture->mimeType = SniffImageMime(picture->data);
@@ -66,9 +66,9 @@ SourceInventory TakeInventory(const CommentScan& scan, TagCopyReport& report) {
             auto image = DecodeBase64(e.value);
             const std::string name = PictureName(++pictureNumber, kCoverArt);
             if (!image)
-                report.problems.push_back({name, "it is not valid base64"});
+                report.problems.push_back({name, "not valid base64"});
             else if (image->empty())
-                report.problems.push_back({name, "it holds no image"});
+                report.problems.push_back({name, "no image data"});
             else {
                 // The older convention: the front cover, with optional companion fields.
                 Picture picture;

@@ -88,10 +88,13 @@ struct LaneBatch {
 
 void PassOnFlags(const LaneBatch& batch) {
     const bool running = batch.task->Running();
+    const bool cancelled = batch.task->Cancelled();
     const int32_t paused = batch.task->paused.load(std::memory_order_acquire);
     for (const auto& lane : batch.lanes) {
         lane->state->paused.store(paused, std::memory_order_release);
-        if (!running)
+        if (cancelled)
+            lane->state->Cancel();
+        else if (!running)
             lane->state->Stop();
     }
 }
@@ -120,7 +123,9 @@ unsigned LaneThreadProc(const std::shared_ptr<LaneBatch>& batch, size_t index) {
         laneState.paused.store(task.paused.load(std::memory_order_acquire),
                                std::memory_order_release);
         laneState.running.store(1, std::memory_order_release);
-        if (!task.Running()) // a cancel that came before this lane was running again
+        if (task.Cancelled()) // a cancel that came before this lane was running again
+            laneState.Cancel();
+        else if (!task.Running())
             laneState.Stop();
         task.runningJobs.fetch_add(1, std::memory_order_acq_rel);
         ConvertAll(lane.state, batch->laneOptions, &lane);
@@ -128,16 +133,23 @@ unsigned LaneThreadProc(const std::shared_ptr<LaneBatch>& batch, size_t index) {
 
         const bool converted = collector.TakeFinished();
         {
+            // The job's title first, so that the window knows whose lines follow.
             std::lock_guard lock(batch->blockMutex);
+            platform::PostMessageTo(task.window,
+                                    Message(WM_CONV_SET_TITLE, 0, 0,
+                                            std::make_unique<TextPayload>(engine::FormatText(
+                                                kTitleFormat, static_cast<int>(batch->order[k] + 1),
+                                                static_cast<int>(batch->order.size())))));
             for (const auto& line : collector.TakeLines())
                 engine::PostLog(task, line.text, line.level);
         }
         task.currentIndex.fetch_add(1, std::memory_order_acq_rel);
         if (!converted) {
             batch->failed.fetch_add(1, std::memory_order_acq_rel);
-            // A failed job ends the batch as it does in one lane, but the
-            // jobs already running beside it finish.
-            batch->noMoreJobs.store(true, std::memory_order_release);
+            // Unless the batch goes on past a failed file, it ends as it does
+            // in one lane; the jobs already running beside it finish.
+            if (!batch->laneOptions.continueAfterFailure)
+                batch->noMoreJobs.store(true, std::memory_order_release);
         }
         // A worker given up still holds this lane: it takes no further job.
         if (JobWorkersRunning(laneState))

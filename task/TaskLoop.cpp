@@ -78,6 +78,7 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
     state.taskStartTick.store(taskStart, std::memory_order_release);
     state.currentIndex.store(0, std::memory_order_release);
     const int jobCount = static_cast<int>(state.tasks.size());
+    bool anyFailed = false;
 
     for (int index = 0; index < jobCount && state.Running();
          state.currentIndex.store(++index, std::memory_order_release)) {
@@ -111,6 +112,7 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
         // task stopped meanwhile runs nothing more: its thread may have been
         // given up by then, and must not touch the rings, or run its job on
         // the conversion state of a task started since.
+        bool workersGivenUp = false;
         if (state.Running()) {
             state.ResetFileCounters();
             state.fileStartTick.store(TickCount(), std::memory_order_release);
@@ -128,6 +130,7 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             if (!engine::WaitForJobWorkers(state, job, options.workerWaitMs)) {
                 // Its file is unfinished: not a converted file, and the end of the task.
                 state.Stop();
+                workersGivenUp = true;
             } else {
                 DiscardUnusedDestination(job);
             }
@@ -144,11 +147,19 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             PostLog(state, tagsComplete ? kStatusOkText : kStatusTagsIncompleteText, LOG_INFO);
         } else {
             PostLog(state, kStatusErrorText, LOG_ERROR);
+            anyFailed = true;
+            // A batch that goes on past a failed file does so only while no
+            // worker is left running, and never after a cancel.
+            if (options.continueAfterFailure && !workersGivenUp && index + 1 < jobCount &&
+                !state.Cancelled())
+                state.Resume();
         }
     }
 
-    if (!state.Running())
-        return; // stopped: no totals, no finish
+    if (!state.Running() || anyFailed) {
+        state.Stop();
+        return; // stopped, or a file failed: no totals, no finish
+    }
     if (jobCount > 1) {
         PostLog(state, separator, LOG_INFO);
         const float total = SecondsSince(taskStart);

@@ -16,6 +16,7 @@ bool StartTask(const std::shared_ptr<ConversionState>& state, const TaskOptions&
             engine::CreateEngineRings();
     }
     state->paused.store(0, std::memory_order_release);
+    state->cancelled.store(0);
     state->ResetCounters();
     state->currentIndex.store(0, std::memory_order_release);
     state->running.store(1, std::memory_order_release);

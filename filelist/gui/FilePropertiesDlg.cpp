@@ -78,7 +78,10 @@ CFilePropertiesDlg::CFilePropertiesDlg(QWidget* owner, const std::string& path,
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    // As wide as sixty characters and as tall as the wrapped values need.
+    const int width = fontMetrics().averageCharWidth() * 60;
+    setMinimumWidth(width);
+    resize(width, layout->totalHeightForWidth(width));
 }
 
 QString CFilePropertiesDlg::Value(const QString& label) const {

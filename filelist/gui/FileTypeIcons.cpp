@@ -11,11 +11,16 @@
 
 namespace tavora::filelist {
 
-FileTypeIcons::FileTypeIcons() : images_(std::make_shared<controls::ReportImageList>()) {
-    IndexForIconNames(QStringLiteral("audio-x-generic"), QStringLiteral("audio-x-generic"));
+FileTypeIcons::FileTypeIcons() : images_(std::make_shared<controls::ReportImageList>()) {}
+
+int FileTypeIcons::GenericIndex() {
+    // Looked up with the first row, not at start-up: reading the icon theme
+    // would delay the first window for an image nobody sees yet.
+    return IndexForIconNames(QStringLiteral("audio-x-generic"), QStringLiteral("audio-x-generic"));
 }
 
 int FileTypeIcons::IndexFor(const std::string& path) {
+    GenericIndex();
     static const QMimeDatabase mimes;
     const QMimeType type =
         mimes.mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension);

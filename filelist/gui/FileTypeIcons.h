@@ -23,6 +23,8 @@ public:
     const std::shared_ptr<controls::ReportImageList>& Images() const { return images_; }
     // The image index for path's type; one image per icon name.
     int IndexFor(const std::string& path);
+    // Image 0, the generic audio file, added on first use.
+    int GenericIndex();
 
     // When the running desktop names no icon theme (a bare X session), the
     // freedesktop theme that is installed, so per-type icons still show.

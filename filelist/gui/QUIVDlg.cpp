@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -266,7 +267,11 @@ void CQUIVDlg::FitColumnsToWindow() {
     int used = 0;
     for (int c = 0; c < list_->GetColumnCount(); ++c)
         used += list_->GetColumnWidth(c);
-    const int spare = list_->viewport()->width() - used - 1;
+    // Rows to come bring the vertical scroll bar: leave its room now.
+    const int scrollBar = list_->verticalScrollBar()->isVisible()
+                              ? 0
+                              : list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    const int spare = list_->viewport()->width() - used - scrollBar - 1;
     if (spare <= 0)
         return;
     const int toName = spare * 2 / 5;
@@ -393,8 +398,8 @@ void CQUIVDlg::OnMessage(platform::Message& msg) {
 
 void CQUIVDlg::OnInsertRowRequest() {
     const int at = list_->CountItems(controls::ITEM_ANY);
-    const int row =
-        list_->InsertRow(controls::LVIF_TEXT | controls::LVIF_IMAGE, at, "", 0, 0, 0, nullptr);
+    const int row = list_->InsertRow(controls::LVIF_TEXT | controls::LVIF_IMAGE, at, "", 0, 0,
+                                     typeIcons_->GenericIndex(), nullptr);
     if (row < 0)
         return;
     list_->SetRowData(row, NewEntry());

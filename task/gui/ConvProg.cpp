@@ -93,6 +93,10 @@ CConvProg::~CConvProg() {
     }
     EndDesktopProgress();
     target_->Close();
+    // A window that never opened (no job) has no placement worth keeping, and must
+    // not overwrite the one stored.
+    if (!opened_)
+        SetPlacementKey("");
     DestroyWindow(); // saves the placement while the whole window still exists
 }
 
@@ -126,6 +130,7 @@ uint32_t CConvProg::ProgressUpdateCount() {
 
 bool CConvProg::OnInitDialog() {
     CResizeDlg::OnInitDialog();
+    opened_ = true;
     // Icon 128, the program's own; the application's icon where it is not built in.
     if (QFile::exists(":/icons/tavora.svg"))
         setWindowIcon(QIcon(":/icons/tavora.svg"));
@@ -141,6 +146,11 @@ bool CConvProg::OnInitDialog() {
     }
     state_->ResetCounters();
     state_->currentIndex.store(0, std::memory_order_release);
+    // Until the task stamps its own start, times count from now: a tenth message
+    // before the first job (the opening one, say) shows no time since the boot.
+    const uint32_t now = platform::TickCount();
+    state_->taskStartTick.store(now, std::memory_order_release);
+    state_->fileStartTick.store(now, std::memory_order_release);
 
     Log()->Prepare();
 

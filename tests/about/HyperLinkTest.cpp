@@ -1,5 +1,7 @@
 #include "controls/HyperLink.h"
 
+#include "controls/PaletteColours.h"
+
 #include "platform/MessageBox.h"
 #include "tests/dialogs/DialogTestEnvironment.h"
 #include "tests/support/OggFixture.h"
@@ -57,18 +59,6 @@ struct LinkFixture : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     }
 };
-
-double Luminance(const QColor& c) {
-    const auto ch = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double x = Luminance(a), y = Luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
 
 void Enter(QWidget* w) {
     QEnterEvent event(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
@@ -253,7 +243,7 @@ TEST(HyperLinkTest, ColoursAreTheClassicOnesOnLightAndReadableOnDark) {
         QPalette dark(window);
         const LinkColours d = CHyperLink::ColoursFor(dark);
         for (const QColor& c : {d.link, d.visited, d.hover})
-            EXPECT_GE(Contrast(c, window), 4.5)
+            EXPECT_GE(ContrastRatio(c, window), 4.5)
                 << window.name().toStdString() << " " << c.name().toStdString();
         // Still told apart, and still of their hues.
         EXPECT_NE(d.link, d.visited);

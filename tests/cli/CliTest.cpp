@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <sstream>
 
 namespace fx = tavora::testing;
@@ -103,7 +107,11 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const ProcessResult r = Run(args);
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_TRUE(Contains(r.err, "Usage: tavora-convert [--output DIR]")) << r.err;
+        // One line that says what is wrong, then where to look.
+        const auto err = Lines(r.err);
+        ASSERT_EQ(err.size(), 2u) << r.err;
+        EXPECT_EQ(err[0].rfind("tavora-convert: ", 0), 0u) << err[0];
+        EXPECT_EQ(err[1], "Try 'tavora-convert --help'");
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(Home() + "/Music")) << "nothing was converted";
@@ -111,6 +119,10 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
     const ProcessResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(Contains(help.out, "Usage: tavora-convert")) << help.out;
+    EXPECT_TRUE(Contains(help.out, "-o, --output DIR")) << help.out;
+    const ProcessResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tavora-convert 0.1.0\n");
 }
 
 TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
@@ -120,8 +132,12 @@ TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
     // Each line: "%03d " number, the local time, the text; numbered from 1.
-    const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 17u) << r.out;
+    // The summary follows after an empty line.
+    auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 19u) << r.out;
+    EXPECT_EQ(lines[17], "");
+    EXPECT_EQ(lines[18], "Converted: 2. Failed: 0. Skipped: 0.");
+    lines.resize(17);
     std::vector<std::string> texts;
     for (size_t i = 0; i < lines.size(); ++i) {
         int number = 0, hour = -1, minute = -1, second = -1, text = -1;
@@ -173,6 +189,10 @@ TEST_F(Cli, ConfigFileGivesDefaultsAndOptionsOverrideThemForOneRun) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     ExpectMp3(root / "opt/a.mp3", 32000, 2, 192, 1.0);
 
+    r = Run({a, "-o", root / "short", "-b", "96", "-r16000", "-c", "stereo"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    ExpectMp3(root / "short/a.mp3", 16000, 2, 96, 1.0);
+
     r = Run({"--rate", "auto", "--output", root / "auto", a});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     ExpectMp3(root / "auto/a.mp3", 44100, 1, 64, 1.0); // the rest still from the file
@@ -221,7 +241,9 @@ TEST_F(Cli, OutputFolderThatCannotBeCreated) {
     ASSERT_TRUE(fx::WriteText(root / "blocker", "a regular file"));
     const ProcessResult r = Run({"--output", root / "blocker/sub", a});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(Contains(r.out, "Fail to create folder " + root / "blocker/sub" + " !")) << r.out;
+    EXPECT_TRUE(Contains(r.err, " Fail to create folder " + root / "blocker/sub" + " !\n"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.out, "  failed:  " + a + ": Fail to create folder ")) << r.out;
     EXPECT_FALSE(Contains(r.out, "Finished converting")) << r.out;
     EXPECT_EQ(ReadText(root / "blocker"), "a regular file");
 }
@@ -240,7 +262,10 @@ TEST_F(Cli, RelativeNonAsciiNamesAndExistingFilesKept) {
     ExpectMp3(root / "out/Ünï cødé (2).mp3", 44100, 2, 128, 0.5);
 }
 
-TEST_F(Cli, InterruptFinishesOffTheCurrentFileAndStops) {
+class CliSignals : public Cli, public ::testing::WithParamInterface<int> {};
+
+// Ctrl+C, SIGTERM and SIGHUP all cut the current file short and keep it.
+TEST_P(CliSignals, CutTheCurrentFileShortKeepItAndStop) {
     const std::string a = Source("long.ogg", {44100, 2, 90.0});
     const std::string b = Source("next.ogg", {44100, 2, 0.5});
     auto spec = Spec({"--output", root / "out", "--jobs", "1", a, b});
@@ -248,22 +273,98 @@ TEST_F(Cli, InterruptFinishesOffTheCurrentFileAndStops) {
     spec.onOutput = [&](const std::string& out, int pid) {
         if (!sent && Contains(out, "Destination: ")) {
             sent = true;
-            kill(pid, SIGINT);
+            kill(pid, GetParam());
         }
     };
     const ProcessResult r = fx::RunProcess(spec);
     ASSERT_TRUE(sent);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    const auto lines = Lines(r.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(Contains(lines.back(), " Converting status: ERROR.")) << r.out;
-    EXPECT_FALSE(Contains(r.out, "next.ogg")) << "no further job runs";
+    EXPECT_TRUE(Contains(r.err, "the current file is cut short, flushed, tagged and kept as an "
+                                "incomplete file"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, " Converting status: ERROR.")) << r.err;
+    EXPECT_TRUE(Contains(r.out, "The file " + root / "out/long.mp3" + " is incomplete: it holds "))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "Destination: " + root / "out/next.mp3")) << "no further job runs";
+    EXPECT_TRUE(Contains(r.out, "Not started: 1.")) << r.out;
     EXPECT_FALSE(Contains(r.out, "Finished converting"));
 
     // Finished off: a whole MP3 file, however little of the source it holds.
     const fx::Mp3Report mp3 = fx::InspectMp3(root / "out/long.mp3");
     ASSERT_TRUE(mp3.ok) << mp3.error;
     EXPECT_LT(mp3.frames, 90u * 44100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
+// A file that fails is reported on stderr, and the batch goes on.
+TEST_F(Cli, AFailedFileDoesNotEndTheBatch) {
+    const std::string a = Source("a.ogg", {44100, 2, 0.5});
+    OggSpec long20{44100, 2, 20.0};
+    long20.quality = 0.5f;
+    const std::string bad = Source("damaged.ogg", long20);
+    auto bytes = fx::ReadBytes(bad);
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 400; ++i)
+        bytes[i] ^= 0x5A;
+    ASSERT_TRUE(fx::WriteBytes(bad, bytes));
+    const std::string c = Source("c.ogg", {44100, 1, 0.5});
+    ASSERT_TRUE(fx::WriteText(root / "src/text.ogg", "no audio here"));
+
+    const ProcessResult r = Run({"--output", root / "out", a, bad, c, root / "src/text.ogg"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    ExpectMp3(root / "out/a.mp3", 44100, 2, 128, 0.5);
+    ExpectMp3(root / "out/c.mp3", 44100, 1, 128, 0.5);
+
+    // Error lines on stderr, numbered in the one sequence; the rest on stdout.
+    EXPECT_TRUE(Contains(r.err, " Fatal read error: -3\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, " " + bad + ": a part of the stream is missing or damaged\n"))
+        << r.err;
+    EXPECT_FALSE(Contains(r.out, " Fatal read error: -3\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Destination: " + root / "out/c.mp3" + ".")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Finished converting")) << r.out;
+
+    const auto out = Lines(r.out);
+    const auto summary = std::find(out.begin(), out.end(), "Converted: 2. Failed: 1. Skipped: 1.");
+    ASSERT_NE(summary, out.end()) << r.out;
+    ASSERT_GE(out.end() - summary, 3);
+    EXPECT_EQ(summary[1], "  failed:  " + bad + ": Fatal read error: -3; " + bad +
+                              ": a part of the stream is missing or damaged");
+    EXPECT_EQ(summary[2], "  skipped: " + root / "src/text.ogg" + ": not an Ogg Vorbis stream");
+}
+
+// A name with a line break or an escape sequence cannot break a log line or
+// reach the terminal raw.
+TEST_F(Cli, ControlCharactersInNamesAreEscaped) {
+    const std::string name = "line\nbreak \x1b[31mred\t.ogg";
+    const std::string source = Source(name, {44100, 1, 0.5});
+    const ProcessResult r = Run({"--output", root / "out", source});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "Source:  " + root / "src/line\\nbreak \\x1b[31mred\\t.ogg."))
+        << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\t'), std::string::npos);
+    for (const auto& line : Lines(r.out))
+        EXPECT_TRUE(line.empty() || std::isdigit(static_cast<unsigned char>(line[0]))) << line;
+    ExpectMp3(root / "out/line\nbreak \x1b[31mred\t.mp3", 44100, 1, 128, 0.5);
+}
+
+// Two converters write the same name into one folder at the same moment:
+// each gets a file of its own, and both are whole.
+TEST_F(Cli, TwoConvertersNeverShareAnOutputFile) {
+    const std::string a = Source("one/song.ogg", {44100, 2, 3.0});
+    const std::string b = Source("two/song.ogg", {44100, 1, 3.0});
+    auto first = std::async(std::launch::async, [&] { return Run({"-o", root / "out", a}); });
+    auto second = std::async(std::launch::async, [&] { return Run({"-o", root / "out", b}); });
+    const ProcessResult ra = first.get(), rb = second.get();
+    ASSERT_EQ(ra.exitCode, 0) << ra.out << ra.err;
+    ASSERT_EQ(rb.exitCode, 0) << rb.out << rb.err;
+    const bool aFirst = Contains(ra.out, "Destination: " + root / "out/song.mp3.");
+    const std::string aFile = root / (aFirst ? "out/song.mp3" : "out/song (2).mp3");
+    const std::string bFile = root / (aFirst ? "out/song (2).mp3" : "out/song.mp3");
+    EXPECT_TRUE(Contains(rb.out, "Destination: " + bFile + ".")) << rb.out;
+    ExpectMp3(aFile, 44100, 2, 128, 3.0);
+    ExpectMp3(bFile, 44100, 1, 128, 3.0);
 }
 
 TEST_F(Cli, TerminalShowsALiveProgressLine) {
@@ -293,9 +394,10 @@ TEST_F(Cli, JobsConvertSideBySideInWholeNumberedBlocks) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
     const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 4u * 7 + 3) << r.out;
+    ASSERT_EQ(lines.size(), 4u * 7 + 3 + 2) << r.out;
+    EXPECT_EQ(lines.back(), "Converted: 4. Failed: 0. Skipped: 0.") << "every job counted once";
     std::vector<std::string> texts;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < 4 * 7 + 3; ++i) {
         EXPECT_EQ(std::atoi(lines[i].c_str()), static_cast<int>(i + 1)) << lines[i];
         texts.push_back(lines[i].substr(13));
     }

@@ -1,12 +1,16 @@
 // The conversion log on its own: numbering, time stamps, colours, fitting.
 #include "task/gui/ConvLog.h"
+#include "app/QUIVApp.h"
 #include "controls/PaletteColours.h"
 #include "engine/Progress.h"
 #include "task/LogLineFormat.h"
 #include "tests/convprog/ConvProgSupport.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,19 @@ QString Cell(const CConvLog& log, int row, int column) {
 }
 QColor Colour(const CConvLog& log, int row, int role) {
     return log.LogModel()->index(row, ConvLogModel::COL_TEXT).data(role).value<QColor>();
+}
+
+// The palette the program itself puts up for a dark colour scheme.
+QPalette ProgramDarkPalette() {
+    const QPalette saved = QApplication::palette();
+    const QString style = QApplication::style()->name();
+    qputenv("TAVORA_COLOR_SCHEME", "dark");
+    app::ApplyColourScheme();
+    qunsetenv("TAVORA_COLOR_SCHEME");
+    const QPalette dark = QApplication::palette();
+    QApplication::setPalette(saved);
+    QApplication::setStyle(QStyleFactory::create(style));
+    return dark;
 }
 
 } // namespace
@@ -105,7 +122,7 @@ TEST(ConvLog, DarkPaletteGivesDarkBandsOfTheSameHueAndReadableText) {
     log.Prepare();
     log.AddLogLine("info", LOG_INFO);
     log.AddLogLine("error", LOG_ERROR);
-    log.setPalette(tavora::testing::DarkPalette()); // switched while lines are shown
+    log.setPalette(ProgramDarkPalette()); // switched while lines are shown
     const QColor even = Colour(log, 0, Qt::BackgroundRole);
     const QColor odd = Colour(log, 1, Qt::BackgroundRole);
     EXPECT_LT(even.lightnessF(), 0.25);

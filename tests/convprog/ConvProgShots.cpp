@@ -1,6 +1,7 @@
 // Opens the progress window in one state on a light or dark palette, for a look
 // on a real display (it prints READY and holds) or a saved picture (--out).
 //   convprog_shots running|finished|failed [--dark] [--out file.png] [--hold ms]
+#include "app/QUIVApp.h"
 #include "engine/Progress.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
@@ -49,10 +49,9 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir / "config"));
     platform::SetInstanceName("convprog_shots");
     QApplication app(argc, argv);
-    if (dark) {
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        QApplication::setPalette(fx::DarkPalette());
-    }
+    if (dark) // the program's own dark scheme
+        qputenv("TAVORA_COLOR_SCHEME", "dark");
+    app::ApplyColourScheme();
     platform::SetMessageBoxPresenter(std::make_shared<platform::ConsoleMessagePresenter>());
 
     std::vector<std::string> sources;

@@ -3,8 +3,6 @@
 #include "filelist/MemoryFileTable.h"
 #include "task/gui/DesktopProgress.h"
 
-#include <QPalette>
-
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,8 +52,5 @@ private:
     std::shared_ptr<RecordedDesktop> recorder_;
     std::shared_ptr<task::DesktopProgress> previous_;
 };
-
-// A dark palette on the Fusion style, as a dark desktop theme gives.
-QPalette DarkPalette();
 
 } // namespace tavora::testing

@@ -258,6 +258,23 @@ TEST_F(ConvProgTest, RunsEveryJobToTheFinishAndShowsTheFinishedState) {
     EXPECT_EQ(placement->right - placement->left, 700);
 }
 
+TEST_F(ConvProgTest, AWindowWithoutJobsIsDiscardedWithoutTouchingTheStoredPlacement) {
+    const std::vector<uint8_t> stored = {1, 2, 3};
+    ASSERT_TRUE(platform::ProfileWriteBinary(controls::kPositionSection, CConvProg::kPlacementEntry,
+                                             stored));
+    const std::string unusable = *sources_ / "unusable.ogg";
+    ASSERT_TRUE(fx::WriteText(unusable, "not a Vorbis file"));
+    {
+        fx::ProbedFiles files({unusable});
+        CConvProg w;
+        EXPECT_EQ(w.FillTasks(MemoryTableRows(files.Table()), false), 0u);
+    }
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(
+        platform::ProfileGetBinary(controls::kPositionSection, CConvProg::kPlacementEntry, after));
+    EXPECT_EQ(after, stored);
+}
+
 TEST_F(ConvProgTest, AFailedJobStopsTheTaskWithAnErrorLineInTheErrorColour) {
     ScopedMessageResponder boxes;
     fx::ScopedDesktop desktop;
@@ -514,6 +531,10 @@ TEST_F(ConvProgTest, ProgressLimitsAt100AndUpdatesTimesOnEveryTenthMessage) {
     EXPECT_EQ(Bar(w, IDC_BAR_CURRENT), 100);
     EXPECT_EQ(Bar(w, IDC_BAR_OVERALL), 100);
 
+    // Up to a count of whole tens while the job is still too young for times.
+    while (CConvProg::ProgressUpdateCount() % 10 != 0)
+        send(50.0f, 25.0f);
+
     const uint32_t now = platform::TickCount();
     state.fileStartTick = now - 5000;
     state.taskStartTick = now - 10000;
@@ -521,7 +542,7 @@ TEST_F(ConvProgTest, ProgressLimitsAt100AndUpdatesTimesOnEveryTenthMessage) {
     state.overallSeconds = 20.0f;
 
     // Times and speeds wait for the tenth message.
-    while (CConvProg::ProgressUpdateCount() % 10 != 9)
+    for (int i = 0; i < 9; ++i)
         send(50.0f, 25.0f);
     EXPECT_EQ(Text(w, IDC_ELAPSED_CURRENT), "00:00:00");
     EXPECT_EQ(Text(w, IDC_SPEED_CURRENT), "0.00x");

@@ -1,3 +1,4 @@
+#include "platform/IniFile.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
 #include "settings/EncoderSettings.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -166,6 +168,24 @@ TEST_F(SettingsFixture, SaveKeepsForeignContentAndRewritesKnownKeys) {
     ASSERT_TRUE(SaveSettings(s));
     EXPECT_EQ(ReadText(Ini()), "; my notes\n[Extra]\nk=v\n[mp3]\nFreq=5\nOther=keep\nLameBits=11\n"
                                "LameChannel=0\n[OUTPUT]\nDesDir=/out/\n");
+}
+
+TEST_F(SettingsFixture, AFolderWithALineBreakIsNeverWritten) {
+    WriteIni("[OUTPUT]\nDesDir=/kept/\n");
+    ScopedMessageResponder boxes;
+    for (const char* folder : {"/out/\n[MP3]\nLameBits=0\n", "/out\r/"}) {
+        EncoderSettings s;
+        s.outputFolder = folder;
+        EXPECT_FALSE(SaveSettings(s));
+        EXPECT_EQ(ReadText(Ini()), "[OUTPUT]\nDesDir=/kept/\n");
+    }
+    EXPECT_EQ(boxes->Texts(),
+              (std::vector<std::string>(2, "An error occurred while saving settings!")));
+    errno = 0;
+    EXPECT_FALSE(platform::WriteIniString(Ini(), "OUTPUT", "DesDir", "a\nb"));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(platform::WriteIniString(Ini(), "OUT\nPUT", "DesDir", "a"));
+    EXPECT_EQ(ReadText(Ini()), "[OUTPUT]\nDesDir=/kept/\n");
 }
 
 TEST_F(SettingsFixture, FailuresShowTheirBoxes) {

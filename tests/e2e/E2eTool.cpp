@@ -2,6 +2,7 @@
 // the MP3s by decoding them.
 //   e2e_tool make <folder>                                  writes a.ogg and b.ogg
 //   e2e_tool check <mp3> <rate> <channels> <seconds> <kbps> exits 0 when it decodes so
+//   e2e_tool album <folder>                                 a dozen tracks for screenshots
 #include "tests/support/Mp3Analysis.h"
 #include "tests/support/OggFixture.h"
 
@@ -18,6 +19,28 @@ int Make(const std::string& folder) {
     const bool ok = WriteOgg(folder + "/a.ogg", {.rate = 44100, .channels = 2, .seconds = 1.5}) &&
                     WriteOgg(folder + "/b.ogg", {.rate = 22050, .channels = 1, .seconds = 0.8});
     return ok ? 0 : 1;
+}
+
+// Tracks of several rates, channel counts and lengths, and one broken file.
+int Album(const std::string& folder) {
+    struct Track {
+        const char* name;
+        OggSpec spec;
+    };
+    const Track tracks[] = {
+        {"01 Morning Raga.ogg", {.rate = 44100, .channels = 2, .seconds = 14.2}},
+        {"02 Harbour Lights.ogg", {.rate = 48000, .channels = 2, .seconds = 9.7}},
+        {"03 Field Recording (mono).ogg", {.rate = 22050, .channels = 1, .seconds = 21.0}},
+        {"04 Interlude.ogg", {.rate = 44100, .channels = 2, .seconds = 0.6}},
+        {"05 Night Train.oga", {.rate = 32000, .channels = 2, .seconds = 12.4}},
+        {"06 Lullaby.ogg", {.rate = 16000, .channels = 1, .seconds = 7.5}},
+        {"07 Surround Test.ogg", {.rate = 48000, .channels = 6, .seconds = 5.0}},
+        {"08 Coda.ogg", {.rate = 44100, .channels = 2, .seconds = 18.9}},
+    };
+    for (const Track& track : tracks)
+        if (!WriteOgg(folder + "/" + track.name, track.spec))
+            return 1;
+    return WriteText(folder + "/09 Damaged Download.ogg", "OggS but not really") ? 0 : 1;
 }
 
 int Check(const std::string& path, long rate, int channels, double seconds, int kbps) {
@@ -42,6 +65,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "make" && argc == 3)
         return Make(argv[2]);
+    if (mode == "album" && argc == 3)
+        return Album(argv[2]);
     if (mode == "check" && argc == 7)
         return Check(argv[2], std::atol(argv[3]), std::atoi(argv[4]), std::atof(argv[5]),
                      std::atoi(argv[6]));

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A user's session on a real display, with keys only: F6 and the file dialog
+# A user's session on a real display, with keys only: Ctrl+O and F1 open the
+# options and the About box and Escape closes them, F6 and the file dialog
 # add two files, F3 converts them, the progress window says "Finished
 # Converting" and is closed, then the main window is closed. The MP3s must
 # decode, the process must end with status 1 and the settings must be saved.
@@ -95,6 +96,21 @@ pids+=($app)
 
 main=$(wait_window '^Tavora$' 30) || fail "the main window did not open"
 wait_active "$main" || fail "the main window did not get the focus"
+
+# Options (Ctrl+O) and About (F1) open from the keyboard and Escape closes them;
+# Escape is Cancel, so the settings below must come through unchanged.
+xdotool key --clearmodifiers ctrl+o
+options=$(wait_window '^Options$' 15) || fail "Ctrl+O opened no options dialog"
+wait_active "$options" || fail "the options dialog did not get the focus"
+xdotool key --clearmodifiers Escape
+wait_gone '^Options$' 15 || fail "Escape did not close the options dialog"
+wait_active "$main" || fail "the main window did not get the focus back"
+xdotool key --clearmodifiers F1
+about=$(wait_window '^About Tavora$' 15) || fail "F1 opened no About box"
+wait_active "$about" || fail "the About box did not get the focus"
+xdotool key --clearmodifiers Escape
+wait_gone '^About Tavora$' 15 || fail "Escape did not close the About box"
+wait_active "$main" || fail "the main window did not get the focus back"
 
 # Add: F6 opens the file dialog; the folder first, then the two names.
 xdotool key --clearmodifiers F6

@@ -174,3 +174,41 @@ TEST(Conversion, NamesWithSpacesAndNonAsciiLetters) {
 }
 
 } // namespace
+
+// Where the chosen bit rate does not exist at the output rate, one line per
+// job says which the encoder used, and the file holds exactly that.
+TEST(BitrateNote, OneLineSaysWhichRateTheEncoderUsedAndWhy) {
+    const struct {
+        int16_t bitrateIndex, frequencyIndex;
+        int used;
+        const char* note; // empty: none
+    } cases[] = {
+        {11, 1, 64,
+         "The encoder used 64 kbit/s instead of 128 kbit/s: MP3 files at 8000 Hz cannot carry "
+         "more than 64 kbit/s."},
+        {0, 0, 32,
+         "The encoder used 32 kbit/s instead of 8 kbit/s: MP3 files at 44100 Hz cannot carry "
+         "less than 32 kbit/s."},
+        {11, 0, 128, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.used);
+        TempFolder dir;
+        ASSERT_TRUE(WriteOgg(dir / "in.ogg", Tone(44100, 2, 1.0)));
+        EngineHarness h;
+        g_settings().bitrateIndex = c.bitrateIndex;
+        g_settings().frequencyIndex = c.frequencyIndex;
+        const auto outcome = h.Convert(MakeJob(dir / "in.ogg", dir / "out.mp3", g_settings()));
+        ASSERT_TRUE(outcome.running) << ::testing::PrintToString(h.Errors());
+        std::vector<std::string> notes;
+        for (const auto& line : h.log)
+            if (line.text.rfind("The encoder used ", 0) == 0) {
+                notes.push_back(line.text);
+                EXPECT_EQ(line.level, engine::LOG_INFO);
+            }
+        EXPECT_EQ(notes, *c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+        const Mp3Report mp3 = InspectMp3(dir / "out.mp3");
+        ASSERT_FALSE(mp3.bitratesKbps.empty());
+        EXPECT_EQ(mp3.bitratesKbps.front(), c.used);
+    }
+}

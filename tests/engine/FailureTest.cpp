@@ -128,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Invalid ogg vorbis stream", true, "%s: it holds no Vorbis audio"},
         BadSource{"RandomBytes", [](const std::string& p) { return WriteNoise(p, 65536); },
                   "Invalid ogg vorbis stream", true, "%s: it holds no Vorbis audio"},
+        BadSource{"ChainWithDamagedHeaders",
+                  [](const std::string& p) {
+                      return WriteChainedOgg(p, {Tone(44100, 2, 0.5), Tone(44100, 2, 0.5)}) &&
+                             DamageLinkHeaders(p, 1);
+                  },
+                  "Invalid ogg vorbis stream", true, "%s: the stream is damaged or cut short"},
         BadSource{"CorruptPages", WriteCorrupted, "Fatal read error: -3", true,
                   "%s: a part of the stream is missing or damaged"},
         BadSource{"ChainStereoThenMono",
@@ -232,8 +238,9 @@ TEST_P(BadDestinations, StopTheTaskWithTheirOwnLine) {
     EXPECT_FALSE(outcome.running);
     EXPECT_EQ(h.Errors(), Lines(c.error, c.reason, dest));
     EXPECT_EQ(ReadBytes(dir / "in.ogg").size() > 0, true);
-    if (std::string(c.name) == "AnExistingFile")
+    if (std::string(c.name) == "AnExistingFile") {
         EXPECT_EQ(ReadText(dest), "precious");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

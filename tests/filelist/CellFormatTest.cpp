@@ -64,6 +64,7 @@ TEST(TypeTable, ExtensionsMapCaseInsensitively) {
         {"a.b.mp3", "MP3", AUDIO_MP3},         {"noext", "NOEXT", AUDIO_UNKNOWN},
         {"clip.wav", "WAV", AUDIO_UNKNOWN},    {"trailing.", "", AUDIO_UNKNOWN},
         {"ünï.ogg", "OGG", AUDIO_OGG_VORBIS},  {"x.oggé", "OGGé", AUDIO_UNKNOWN},
+        {"song.oga", "OGA", AUDIO_OGG_VORBIS}, {"Song.OGA", "OGA", AUDIO_OGG_VORBIS},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UpperExtension(c.name), c.upper) << c.name;

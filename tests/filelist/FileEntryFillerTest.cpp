@@ -1,4 +1,5 @@
 #include "filelist/FileEntryFiller.h"
+#include "filelist/AudioTypeTable.h"
 #include "filelist/MemoryFileTable.h"
 #include "filelist/VorbisProbe.h"
 #include "settings/AudioType.h"
@@ -53,6 +54,7 @@ TEST(FileEntryFiller, FillsEveryCellOfAVorbisFile) {
         {"short.ogg", {22050, 2, 0.4}, "", "22050 Hz", "2 (Stereo)"}, // below a second
         {"Upper Case.Ogg", {32000, 1, 1.0}, "00:00:01", "32000 Hz", "1 (Mono)"},
         {"Ünïcødé sóng.ogg", {16000, 2, 1.5}, "00:00:01", "16000 Hz", "2 (Stereo)"},
+        {"registered.oga", {44100, 2, 1.0}, "00:00:01", "44100 Hz", "2 (Stereo)"},
     };
     TempFolder dir;
     MemoryFileTable table;
@@ -69,7 +71,7 @@ TEST(FileEntryFiller, FillsEveryCellOfAVorbisFile) {
         const auto& row = table.At(added.row);
         EXPECT_EQ(row.cells[COL_NAME], c.name);
         EXPECT_EQ(row.cells[COL_PATH], dir.Path() + "/");
-        EXPECT_EQ(row.cells[COL_TYPE], "OGG");
+        EXPECT_EQ(row.cells[COL_TYPE], UpperExtension(c.name));
         EXPECT_FALSE(row.colours[COL_TYPE].has_value());
         EXPECT_EQ(row.cells[COL_SIZE], Size2(FileBytes(path)));
         EXPECT_FALSE(row.cells[COL_MODIFIED].empty());
@@ -122,6 +124,11 @@ TEST(FileEntryFiller, UnusableFilesShowUnknownInRedAndNoAudioCells) {
     ASSERT_TRUE(fx::WriteText(dir / "text.ogg", "This is not audio at all.\n"));
     ASSERT_TRUE(fx::WriteBytes(dir / "noise.ogg", noise));
     ASSERT_TRUE(fx::WriteBytes(dir / "song.mp3", noise));
+    // A chained file whose second link has damaged headers fails to open
+    // inside the library; that failed open must leave nothing behind.
+    OggSpec link{44100, 2, 0.5};
+    ASSERT_TRUE(fx::WriteChainedOgg(dir / "damaged chain.ogg", {link, link, link}));
+    ASSERT_TRUE(fx::DamageLinkHeaders(dir / "damaged chain.ogg", 1));
     std::filesystem::copy_file(valid, dir / "two hz.ogg");
     ASSERT_TRUE(fx::PatchOggRate(dir / "two hz.ogg", 2));
     std::filesystem::copy_file(valid, dir / "huge rate.ogg");
@@ -141,6 +148,7 @@ TEST(FileEntryFiller, UnusableFilesShowUnknownInRedAndNoAudioCells) {
         {"valid.wav", UnusableReason::UnknownType, "WAV"},
         {"noext", UnusableReason::UnknownType, "NOEXT"},
         {"song.mp3", UnusableReason::NotOggType, "MP3"},
+        {"damaged chain.ogg", UnusableReason::NotVorbis, "OGG"},
         {"two hz.ogg", UnusableReason::RateRefused, "OGG"},
         {"huge rate.ogg", UnusableReason::RateRefused, "OGG"},
     };

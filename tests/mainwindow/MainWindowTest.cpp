@@ -231,3 +231,38 @@ TEST_F(MainWindowFixture, ASecondCloseRequestIsIgnored) {
 
 } // namespace
 } // namespace tavora::testing
+
+namespace tavora::testing {
+namespace {
+
+// A window whose status bar or toolbar cannot be made.
+class FailingWindow : public filelist::CQUIVDlg {
+public:
+    explicit FailingWindow(bool statusBarFails) : statusBarFails_(statusBarFails) {}
+
+protected:
+    bool CreateStatusBar() override {
+        return statusBarFails_ ? false : filelist::CQUIVDlg::CreateStatusBar();
+    }
+    bool CreateToolBar() override { return statusBarFails_; }
+
+private:
+    bool statusBarFails_;
+};
+
+TEST_F(MainWindowFixture, ABarThatCannotBeMadeStopsTheInitialisationWithItsMessage) {
+    for (const bool statusBar : {true, false}) {
+        boxes_->Clear();
+        FailingWindow w(statusBar);
+        EXPECT_TRUE(w.InitDialog());
+        EXPECT_EQ(boxes_->Texts(),
+                  std::vector<std::string>{statusBar ? "Failed to create status bar!"
+                                                     : "Failed to create toolbar!"});
+        // The later steps never ran: no columns, no summary.
+        EXPECT_EQ(w.List()->GetColumnCount(), 0);
+        EXPECT_EQ(w.PaneText(filelist::kPaneSettings), "");
+    }
+}
+
+} // namespace
+} // namespace tavora::testing

@@ -1,5 +1,6 @@
 #include "tests/mainwindow/MainWindowTestSupport.h"
 
+#include "app/QUIVApp.h"
 #include "controls/ReportCtrl.h"
 #include "filelist/FileEntryFiller.h"
 #include "filelist/gui/ReportRowSink.h"
@@ -48,6 +49,8 @@ public:
         static char name[] = "mainwindow_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
+        // As the program does: TAVORA_COLOR_SCHEME=dark for the dark palette.
+        app::ApplyColourScheme();
     }
     void TearDown() override {
         app_.reset();

@@ -1,14 +1,15 @@
 // tavora_dialog_preview options|about|progress [--dark]: runs one dialog modally
 // over the settings in the user's Config.ini, on the Fusion style's light or dark
-// palette. "progress" converts a few generated Ogg files into a temporary folder.
+// palette. "progress [FOLDER]" converts a few generated Ogg files in FOLDER/Ogg
+// (a temporary folder by default) into FOLDER/MP3.
 #include "controls/AboutDlg.h"
+#include "filelist/FileEntryFiller.h"
+#include "filelist/MemoryFileTable.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "settings/SettingsFile.h"
 #include "settings/gui/Option.h"
-#include "filelist/FileEntryFiller.h"
-#include "filelist/MemoryFileTable.h"
 #include "task/MemoryTableRows.h"
 #include "task/gui/ConvProg.h"
 #include "tests/support/OggFixture.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -46,15 +48,17 @@ QPalette DarkPalette() {
 
 // Converts a few long generated files, so the window can be looked at while
 // it runs and after it has finished.
-int RunProgress() {
-    static tavora::testing::TempFolder folder;
+int RunProgress(const char* where) {
+    static tavora::testing::TempFolder temp;
+    const std::string folder = where ? std::string(where) : temp.Path();
+    std::filesystem::create_directories(folder + "/Ogg");
     tavora::filelist::MemoryFileTable table;
     tavora::filelist::FileTotals totals;
     const char* names[] = {"Morning Raga.ogg", "Harbour Lights.ogg", "Slow Tide.ogg",
                            "North Wind.ogg"};
     int seconds = 240;
     for (const char* name : names) {
-        const std::string path = folder / name;
+        const std::string path = folder + "/Ogg/" + name;
         tavora::testing::OggSpec spec;
         spec.seconds = seconds;
         spec.frequency = 440.0;
@@ -66,7 +70,7 @@ int RunProgress() {
                                        iconCache);
     }
     tavora::EncoderSettings settings = tavora::g_settings();
-    settings.outputFolder = folder / "mp3/";
+    settings.outputFolder = folder + "/MP3/";
     tavora::task::CConvProg window;
     if (window.FillTasks(tavora::task::MemoryTableRows(table), false, settings) == 0)
         return 4;
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
     tavora::platform::SetInstanceName("tavora");
     QApplication app(argc, argv);
     const bool about = argc > 1 && std::strcmp(argv[1], "about") == 0;
-    const bool dark = argc > 2 && std::strcmp(argv[2], "--dark") == 0;
+    const bool dark = std::strcmp(argv[argc - 1], "--dark") == 0;
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
     tavora::platform::SetMessageBoxPresenter(
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
     if (about)
         return tavora::controls::CAboutDlg().DoModal();
     if (argc > 1 && std::strcmp(argv[1], "progress") == 0)
-        return RunProgress();
+        return RunProgress(argc > 2 && std::strcmp(argv[2], "--dark") != 0 ? argv[2] : nullptr);
     auto& settings = tavora::g_settings();
     settings.outputFolder = tavora::DefaultOutputFolder();
     tavora::EnsureDataFolder();

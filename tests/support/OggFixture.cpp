@@ -237,4 +237,37 @@ bool PatchOggRate(const std::string& path, uint32_t rate) {
     return WriteBytes(path, bytes);
 }
 
+bool DamageLinkHeaders(const std::string& path, int link) {
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    // Walk the pages; a link begins with a page whose "beginning of stream" flag is set.
+    int seen = -1;
+    for (size_t at = 0; at + 27 <= bytes.size() && std::memcmp(&bytes[at], "OggS", 4) == 0;) {
+        const size_t segments = bytes[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments && at + 27 + i < bytes.size(); ++i)
+            body += bytes[at + 27 + i];
+        const size_t header = 27 + segments;
+        if (at + header + body > bytes.size())
+            return false;
+        if (bytes[at + 5] & 2)
+            ++seen;
+        // The page after the first of the link holds its comment and setup headers.
+        if (seen == link && !(bytes[at + 5] & 2)) {
+            if (body < 60)
+                return false;
+            for (size_t i = 10; i < 50; ++i)
+                bytes[at + header + i] ^= 0x55;
+            ogg_page page;
+            page.header = &bytes[at];
+            page.header_len = static_cast<long>(header);
+            page.body = &bytes[at + header];
+            page.body_len = static_cast<long>(body);
+            ogg_page_checksum_set(&page);
+            return WriteBytes(path, bytes);
+        }
+        at += header + body;
+    }
+    return false;
+}
+
 } // namespace tavora::testing

@@ -38,6 +38,10 @@ uint64_t FramesOf(const OggSpec& spec);
 // file states (the page checksum is made to match), as a damaged or forged
 // header would. False when the file has no such header.
 bool PatchOggRate(const std::string& path, uint32_t rate);
+// Garbles the setup headers of one link of a chained file (0 is the first),
+// with page checksums that match, so the damage is found only when the
+// headers are read. False when the file has no such link.
+bool DamageLinkHeaders(const std::string& path, int link);
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteText(const std::string& path, const std::string& text);
 bool TruncateTo(const std::string& path, uint64_t size);

@@ -84,13 +84,13 @@ TEST(TagStep, BadTagsAreNamedAndTheRestAndTheAudioKept) {
         std::string error; // the one LOG_ERROR line expected, empty for none
     } cases[] = {
         {"a cut picture block", "METADATA_BLOCK_PICTURE=" + Base64(cover.substr(0, 40)),
-         "Could not copy picture 1 (METADATA_BLOCK_PICTURE): its picture block is damaged."},
+         "Could not copy picture 1 (METADATA_BLOCK_PICTURE): damaged picture data."},
         {"a picture that is not base64", "METADATA_BLOCK_PICTURE=%%%not base64%%%",
-         "Could not copy picture 1 (METADATA_BLOCK_PICTURE): its picture block is damaged."},
+         "Could not copy picture 1 (METADATA_BLOCK_PICTURE): damaged picture data."},
         {"an old cover that is not base64", "COVERART=***",
-         "Could not copy picture 1 (COVERART): it is not valid base64."},
+         "Could not copy picture 1 (COVERART): not valid base64."},
         {"an entry without a name", "no separator here",
-         "Could not copy comment entry 3 (\"no separator here\"): it has no valid field name."},
+         "Could not copy comment entry 3 (\"no separator here\"): no valid field name."},
         {"a comment of several megabytes", "COMMENT=" + std::string(6 << 20, 'x'), ""},
     };
     for (const auto& test : cases) {

@@ -186,6 +186,27 @@ TEST(Lanes, AFailedFileLeavesTheOtherLanesAlone) {
     }
 }
 
+// A batch that goes on past a failed file does so in every lane.
+TEST(Lanes, ABatchThatGoesOnPastAFailureRunsEveryOtherJob) {
+    TempFolder dir;
+    const std::string gone = WriteSource(dir, "gone.ogg", {44100, 2, 2.0}); // longest: first
+    std::vector<std::string> sources = {gone};
+    for (const char* name : {"a", "b", "c", "d"})
+        sources.push_back(WriteSource(dir, std::string(name) + ".ogg", {44100, 1, 0.3}));
+    TaskHarness h;
+    ASSERT_EQ(h.Build(sources, dir / "out/"), sources.size());
+    std::filesystem::remove(gone);
+    auto options = TaskHarness::Fast();
+    options.continueAfterFailure = true;
+    h.Run(options, 2);
+
+    EXPECT_EQ(h.finishedCount, 0);
+    EXPECT_EQ(h.Count(task::kStatusOkText), 4);
+    EXPECT_EQ(h.Count(task::kStatusErrorText), 1);
+    for (const char* name : {"a", "b", "c", "d"})
+        EXPECT_TRUE(fx::InspectMp3(dir / "out/" + name + ".mp3").ok) << name;
+}
+
 // A cancel reaches every lane: each running job ends with its partial file
 // named in its block, and no queued job starts.
 TEST(Lanes, CancelEndsEveryLaneAndNamesEachPartialFile) {
