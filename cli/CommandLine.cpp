@@ -10,6 +10,8 @@ namespace tavora::cli {
 
 namespace {
 
+constexpr long kMostJobs = 256;
+
 std::optional<long> ParseNumber(const std::string& text) {
     long value = 0;
     const char* end = text.data() + text.size();
@@ -72,6 +74,14 @@ std::string SetOption(CliOptions& o, const std::string& name, const std::string&
             return "invalid channels '" + value + "' (auto, mono or stereo)";
         return "";
     }
+    if (name == "--jobs") {
+        const auto count = ParseNumber(value);
+        if (!count || *count < 1 || *count > kMostJobs)
+            return "invalid number of jobs '" + value + "' (1 to " + std::to_string(kMostJobs) +
+                   ")";
+        o.jobs = static_cast<unsigned>(*count);
+        return "";
+    }
     return "unknown option '" + name + "'";
 }
 
@@ -87,10 +97,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption bitrate({"b", "bitrate"}, "", "KBPS");
     const QCommandLineOption rate({"r", "rate"}, "", "HZ");
     const QCommandLineOption channels({"c", "channels"}, "", "MODE");
+    const QCommandLineOption jobs({"j", "jobs"}, "", "N");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version("version");
     const QCommandLineOption noTags("no-tags");
-    parser.addOptions({output, bitrate, rate, channels, help, version, noTags});
+    parser.addOptions({output, bitrate, rate, channels, jobs, help, version, noTags});
 
     // The parser takes the program name first.
     QStringList arguments{QStringLiteral("tavora-convert")};
@@ -106,7 +117,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const std::pair<const QCommandLineOption*, const char*> valued[] = {{&output, "--output"},
                                                                         {&bitrate, "--bitrate"},
                                                                         {&rate, "--rate"},
-                                                                        {&channels, "--channels"}};
+                                                                        {&channels, "--channels"},
+                                                                        {&jobs, "--jobs"}};
     for (const auto& [option, name] : valued) {
         // The last of repeated options wins, as on most command lines.
         const QStringList values = parser.values(*option);
@@ -148,7 +160,8 @@ void ApplyOptions(const CliOptions& options, EncoderSettings& settings) {
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [--no-tags] FILE...\n"
+           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--no-tags] FILE...
+"
            "Converts Ogg Vorbis files into constant-bit-rate MP3 files.\n"
            "\n"
            "  -o, --output DIR       folder for the MP3 files\n"
@@ -159,7 +172,10 @@ std::string UsageText(const std::string& program) {
            List(kFrequencyTable, 1) +
            "\n"
            "  -c, --channels auto|mono|stereo\n"
-           "      --no-tags          leave out the tags and pictures of the sources\n"
+           "  -j, --jobs N           files converted at once (default: one per online CPU)
+"
+           "      --no-tags          leave out the tags and pictures of the sources
+"
            "  -h, --help             show this text\n"
            "      --version          show the version\n"
            "\n"

@@ -164,9 +164,19 @@ void ConsoleView::ShowProgress(float current, float overall) {
     std::snprintf(buffer, sizeof buffer, " %s | all %s |%s | %s | ETA %s",
                   FormatPercent(current).c_str(), FormatPercent(overall).c_str(),
                   FormatSpeed(speed).c_str(), FormatHMS(taskElapsed).c_str(), eta.c_str());
-    const std::string figures = buffer;
+    std::string figures = buffer;
     std::snprintf(buffer, sizeof buffer, "[%zu/%zu] ", job, jobs);
-    const std::string head = buffer + fileName_;
+    std::string head = buffer + fileName_;
+    if (lanes_ > 1) {
+        // Several files at once: no one current file, but how many convert.
+        const size_t done =
+            std::min<size_t>(static_cast<size_t>(state_->currentIndex.load()), jobs);
+        std::snprintf(buffer, sizeof buffer, "[%zu/%zu done, %d running]", done, jobs,
+                      state_->runningJobs.load());
+        head = buffer;
+        figures = figures.substr(figures.find(" | all") + 2);
+        figures = " " + figures;
+    }
     // The figures keep their place; the file name gives way.
     const size_t columns = TerminalColumns(status_) - 1;
     const size_t headColumns = columns > figures.size() ? columns - figures.size() : 0;

@@ -44,6 +44,8 @@ public:
     bool Finished() const { return finished_; }
     // Every job that started, in order.
     const std::vector<JobOutcome>& Outcomes() const { return outcomes_; }
+    // With several lanes the live line shows the whole batch and its running jobs.
+    void SetLanes(unsigned lanes) { lanes_ = lanes; }
 
 private:
     void ShowProgress(float current, float overall);
@@ -57,6 +59,7 @@ private:
     std::vector<JobOutcome> outcomes_;
     bool live_;
     bool finished_ = false;
+    unsigned lanes_ = 1;
     std::string fileName_;
     std::string progressLine_; // shown on status_, empty when none
 };

@@ -11,11 +11,14 @@
 #include "platform/MessageBox.h"
 #include "platform/QueueMessageTarget.h"
 #include "settings/SettingsFile.h"
+#include "task/LaneDriver.h"
 #include "task/MemoryTableRows.h"
 #include "task/TaskListBuilder.h"
 #include "task/TaskStarter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -139,7 +142,10 @@ int RunConvertCommand(int argc, char** argv) {
     auto window = std::make_shared<platform::QueueMessageTarget>(
         [&view](platform::Message& msg) { view.Handle(msg); });
     state->window = window;
-    engine::CreateEngineRings();
+    // One lane per file at most; a single lane is the window's own path.
+    const unsigned lanes = static_cast<unsigned>(std::min<size_t>(
+        parsed.options.jobs.value_or(task::DefaultLaneCount()), state->tasks.size()));
+    view.SetLanes(lanes);
     StopOnInterrupt(state.get());
 
     // No window has to come up first, so the task starts at once; one failed
@@ -148,7 +154,11 @@ int RunConvertCommand(int argc, char** argv) {
     options.startDelayMs = 0;
     options.continueAfterFailure = true;
     options.copyTags = parsed.options.copyTags;
-    if (!task::StartTask(state, options)) {
+    // Lanes take the longest files first; the batch benchmark sets this to
+    // measure what that is worth against the list's own order.
+    if (const char* order = std::getenv("TAVORA_JOB_ORDER"); order && std::string(order) == "list")
+        options.longestFirst = false;
+    if (!task::StartTask(state, options, lanes)) {
         view.Note(program + ": cannot start the conversion thread.");
         return 1;
     }
@@ -161,9 +171,12 @@ int RunConvertCommand(int argc, char** argv) {
             return;
         cancelAsked = true;
         state->Cancel(); // also for an interrupt that came before the task ran
-        view.Note("Stopping: the current file is cut short, flushed, tagged and kept as an "
-                  "incomplete file; no further file is converted "
-                  "(press Ctrl+C again to quit at once).");
+        view.Note(lanes > 1 ? "Stopping: the files being converted are cut short, flushed, tagged "
+                              "and kept as incomplete files; no further file is converted "
+                              "(press Ctrl+C again to quit at once)."
+                            : "Stopping: the current file is cut short, flushed, tagged and kept "
+                              "as an incomplete file; no further file is converted "
+                              "(press Ctrl+C again to quit at once).");
     };
     while (!taskThread->Finished()) {
         window->WaitAndProcess(kPumpMs);

@@ -34,6 +34,8 @@ public:
     // Samples and bytes the workers of the current job have moved; it only
     // grows. The task watches it to tell a slow worker from a hung one.
     std::atomic<uint64_t> workerProgress{0};
+    // Jobs converting at this moment, when a task runs several lanes.
+    std::atomic<int32_t> runningJobs{0};
 
     ThreadSlot taskThread;
     ThreadSlot encoderThread;

@@ -5,10 +5,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace tavora::engine {
+
+class ConversionState;
+class Lane;
+struct PipelineContext;
 
 // One conversion job: one Ogg Vorbis source into one MP3 file. The stage
 // flags are atomic (release on write, acquire on read) so that a consumer that
@@ -46,17 +51,26 @@ public:
     // Playing time of n interleaved output samples.
     float SamplesToSeconds(uint64_t n) const;
 
-    // Pipeline stages, each on its own thread; see the runner.
+    // Pipeline stages, each on its own thread; see the runner. Run without a
+    // lane uses the process-wide state and rings (the progress window's one lane).
     int Run();
+    int Run(Lane& lane);
     int Decode();
     int Process();
     int Encode();
     int EncodeGuarded();
     static bool CheckSource(const std::string& path);
+    static bool CheckSource(ConversionState& state, const std::string& path);
 
     bool Decoding() const { return decoding.load(std::memory_order_acquire) != 0; }
     bool Processing() const { return processing.load(std::memory_order_acquire) != 0; }
     bool Encoding() const { return encoding.load(std::memory_order_acquire) != 0; }
+
+private:
+    using EarlierJobFn = std::function<std::shared_ptr<CConversionTask>()>;
+    using PublishJobFn = std::function<void(std::shared_ptr<CConversionTask>)>;
+    int RunIn(PipelineContext context, const EarlierJobFn& earlierJob,
+              const PublishJobFn& publishJob);
 };
 
 } // namespace tavora::engine

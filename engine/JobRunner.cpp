@@ -6,10 +6,12 @@
 // Run therefore runs the pipeline on a heap copy of the job, shared by the
 // task thread and the workers (PipelineContext), and every worker holds its own
 // shared_ptrs to that copy, the conversion state and both rings. The copy also
-// stays current (g_currentTask) until the next Run.
+// stays current (g_currentTask, or its lane's last job) until the next Run in
+// the same place.
 #include "engine/JobRunner.h"
 
 #include "engine/EngineGlobals.h"
+#include "engine/Lane.h"
 #include "engine/Progress.h"
 #include "platform/Files.h"
 #include "platform/Ticks.h"
@@ -36,8 +38,8 @@ std::shared_ptr<platform::WorkerThread> StartWorker(ThreadSlot& slot, std::atomi
 // A worker of an earlier job that outlived the task's bounded wait (a long
 // pause, for instance) still reads its ring. The new job waits for it, so that
 // no ring ever gets a second consumer or producer. Gives up when the task stops.
-void WaitForEarlierWorkers(const ConversionState& state) {
-    const auto earlier = CurrentJob();
+void WaitForEarlierWorkers(const ConversionState& state,
+                           const std::shared_ptr<CConversionTask>& earlier) {
     while (earlier && WorkersActive(*earlier) && state.Running())
         platform::SleepMs(1);
 }
@@ -71,13 +73,20 @@ std::shared_ptr<platform::WorkerThread> StartEffectsThread(const PipelineContext
 }
 
 bool CConversionTask::CheckSource(const std::string& path) {
+    if (auto state = g_convProg)
+        return CheckSource(*state, path);
+    ConversionState nobody; // the lines go nowhere, as without a window
+    return CheckSource(nobody, path);
+}
+
+bool CConversionTask::CheckSource(ConversionState& state, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         std::string reason = platform::ErrorText(errno);
         if (reason.size() > 1024)
             reason.resize(1024);
-        PostLog(FormatText("File Error: %s", reason.c_str()), LOG_ERROR);
-        PostLog(path + ": " + reason, LOG_ERROR);
+        PostLog(state, FormatText("File Error: %s", reason.c_str()), LOG_ERROR);
+        PostLog(state, path + ": " + reason, LOG_ERROR);
         return false;
     }
     std::fclose(file);
@@ -89,6 +98,21 @@ int CConversionTask::Run() {
     context.state = g_convProg;
     context.decodedRing = g_decodedRing;
     context.processedRing = g_processedRing;
+    return RunIn(context, CurrentJob, SetCurrentJob);
+}
+
+int CConversionTask::Run(Lane& lane) {
+    PipelineContext context;
+    context.state = lane.state;
+    context.decodedRing = lane.decodedRing;
+    context.processedRing = lane.processedRing;
+    return RunIn(
+        context, [&lane] { return lane.LastJob(); },
+        [&lane](std::shared_ptr<CConversionTask> job) { lane.SetLastJob(std::move(job)); });
+}
+
+int CConversionTask::RunIn(PipelineContext context, const EarlierJobFn& earlierJob,
+                           const PublishJobFn& publishJob) {
     if (!context.state)
         return 0; // nobody to report to, and no running flag to honour
     ConversionState& state = *context.state;
@@ -103,7 +127,7 @@ int CConversionTask::Run() {
         return result;
     };
 
-    WaitForEarlierWorkers(state);
+    WaitForEarlierWorkers(state, earlierJob());
     // A task stopped before this job began (a cancel just after the task
     // loop's last look at running) starts nothing: no worker, no file, no
     // line. Like a decoder that was stopped, that is no failure.
@@ -112,9 +136,9 @@ int CConversionTask::Run() {
 
     context.job = std::make_shared<CConversionTask>(*this);
     CConversionTask& job = *context.job;
-    SetCurrentJob(context.job);
+    publishJob(context.job);
 
-    if (!CheckSource(sourcePath)) {
+    if (!CheckSource(state, sourcePath)) {
         state.Stop();
         job.decoding.store(0, std::memory_order_release);
         return finish(0);

@@ -10,7 +10,7 @@
 namespace tavora::engine {
 
 // Everything the stages of one running job touch. The runner builds it once per
-// job from the process-wide variables, and every worker thread is created with
+// job from its lane (or the process-wide variables), and every worker thread is created with
 // its own copy. A worker left running after the task's bounded wait therefore
 // keeps the job, the conversion state and both rings alive until it ends, and
 // never reads the process-wide variables again (a later job may change them).

@@ -65,7 +65,8 @@ void DiscardUnusedDestination(const CConversionTask& job) {
 
 } // namespace
 
-void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOptions& options) {
+void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOptions& options,
+                engine::Lane* lane) {
     ConversionState& state = *statePtr;
     const std::string separator(kSeparatorLength, '-');
 
@@ -115,11 +116,15 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
         if (state.Running()) {
             state.ResetFileCounters();
             state.fileStartTick.store(TickCount(), std::memory_order_release);
-            PrepareRing(engine::g_decodedRing);
-            PrepareRing(engine::g_processedRing);
+            if (lane) {
+                lane->PrepareRings();
+            } else {
+                PrepareRing(engine::g_decodedRing);
+                PrepareRing(engine::g_processedRing);
+            }
 
             // Run empties both thread slots first, so only this job's threads are waited for.
-            if (job.Run() == 0)
+            if ((lane ? job.Run(*lane) : job.Run()) == 0)
                 state.Stop();
 
             if (!engine::WaitForJobWorkers(state, job, options.workerWaitMs)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ConversionState.h"
+#include "engine/Lane.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,8 @@ struct TaskOptions {
     bool continueAfterFailure = false;
     // Carry each source's tags and pictures into its finished MP3.
     bool copyTags = true;
+    // With several lanes, start the longest jobs first (otherwise list order).
+    bool longestFirst = true;
 };
 
 // The task loop, on the conversion task thread: runs state->tasks one after
@@ -25,9 +28,10 @@ struct TaskOptions {
 // created folder for each, and reports through log lines to state->window.
 // Posts WM_CONV_FINISHED when it ends without having been stopped. The
 // engine's stages report to g_convProg, which must be state by then (StartTask
-// sets it before the thread exists).
+// sets it before the thread exists), unless the jobs run in lane, whose state
+// must be state.
 void ConvertAll(const std::shared_ptr<engine::ConversionState>& state,
-                const TaskOptions& options = {});
+                const TaskOptions& options = {}, engine::Lane* lane = nullptr);
 
 // Thread entry of the task thread; returns 0.
 unsigned ConvertThreadProc(std::shared_ptr<engine::ConversionState> state,

@@ -1,16 +1,20 @@
 #include "task/TaskStarter.h"
 
 #include "engine/EngineGlobals.h"
+#include "task/LaneDriver.h"
 
 namespace tavora::task {
 
 using engine::ConversionState;
 using platform::WorkerThread;
 
-bool StartTask(const std::shared_ptr<ConversionState>& state, const TaskOptions& options) {
-    engine::g_convProg = state;
-    if (!engine::g_decodedRing || !engine::g_processedRing)
-        engine::CreateEngineRings();
+bool StartTask(const std::shared_ptr<ConversionState>& state, const TaskOptions& options,
+               unsigned lanes) {
+    if (lanes <= 1) {
+        engine::g_convProg = state;
+        if (!engine::g_decodedRing || !engine::g_processedRing)
+            engine::CreateEngineRings();
+    }
     state->paused.store(0, std::memory_order_release);
     state->cancelled.store(0);
     state->ResetCounters();
@@ -18,8 +22,13 @@ bool StartTask(const std::shared_ptr<ConversionState>& state, const TaskOptions&
     state->running.store(1, std::memory_order_release);
 
     // The thread owns its reference to the state: it may outlive the window.
-    auto thread = WorkerThread::CreateSuspended(
-        [state, options] { return ConvertThreadProc(state, options); });
+    state->runningJobs.store(0, std::memory_order_release);
+    auto thread = WorkerThread::CreateSuspended([state, options, lanes]() -> unsigned {
+        if (lanes <= 1)
+            return ConvertThreadProc(state, options);
+        ConvertInLanes(state, options, lanes);
+        return 0;
+    });
     if (!thread) {
         state->Stop();
         return false;

@@ -12,9 +12,11 @@ namespace tavora::task {
 // engine's conversion state (g_convProg), clears the pause flag, the counters
 // and the job index, creates the rings when there are none, sets running and
 // starts the task thread (created suspended, stored in state->taskThread, then
-// resumed). False, with running clear, when no thread can be created.
+// resumed). With more than one lane the jobs run side by side, each in a lane
+// of its own (the process-wide state and rings stay untouched then). False,
+// with running clear, when no thread can be created.
 bool StartTask(const std::shared_ptr<engine::ConversionState>& state,
-               const TaskOptions& options = {});
+               const TaskOptions& options = {}, unsigned lanes = 1);
 
 // For a confirmed cancel, after running was cleared: waits for the current
 // job's effects thread, its encoder thread and the task thread, each for at

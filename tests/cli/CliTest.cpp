@@ -99,6 +99,9 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
         {"--channels", "surround", file},
         {file, "--output"},
         {"--output=", file},
+        {"--jobs", "0", file},
+        {"-j", "x", file},
+        {file, "-j"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -125,7 +128,7 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
 TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
     const std::string a = Source("a.ogg", {44100, 2, 1.0});
     const std::string six = Source("six.ogg", {48000, 6, 1.0});
-    const ProcessResult r = Run({a, six});
+    const ProcessResult r = Run({"-j1", a, six});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
     // Each line: "%03d " number, the local time, the text; numbered from 1.
@@ -265,7 +268,7 @@ class CliSignals : public Cli, public ::testing::WithParamInterface<int> {};
 TEST_P(CliSignals, CutTheCurrentFileShortKeepItAndStop) {
     const std::string a = Source("long.ogg", {44100, 2, 90.0});
     const std::string b = Source("next.ogg", {44100, 2, 0.5});
-    auto spec = Spec({"--output", root / "out", a, b});
+    auto spec = Spec({"--output", root / "out", "--jobs", "1", a, b});
     bool sent = false;
     spec.onOutput = [&](const std::string& out, int pid) {
         if (!sent && Contains(out, "Destination: ")) {
@@ -394,4 +397,76 @@ TEST_F(Cli, CopiesTheTagsUnlessToldNotTo) {
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes[0], 0xFF) << "the file starts with its first frame";
     ExpectMp3(root / "plain/a.mp3", 44100, 2, 128, 0.5);
+}
+
+// Several files at once: each job's lines come as one block, numbered on
+// from the block before, and the batch ends as one lane's would.
+TEST_F(Cli, JobsConvertSideBySideInWholeNumberedBlocks) {
+    std::vector<std::string> args = {"-j", "3", "--output", root / "out"};
+    const std::pair<const char*, OggSpec> files[] = {{"a.ogg", {44100, 2, 1.0}},
+                                                     {"b.ogg", {48000, 1, 1.5}},
+                                                     {"c.ogg", {22050, 2, 0.5}},
+                                                     {"d.ogg", {44100, 6, 0.7}}};
+    for (const auto& [name, spec] : files)
+        args.push_back(Source(name, spec));
+    const ProcessResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u * 7 + 3 + 2) << r.out;
+    EXPECT_EQ(lines.back(), "Converted: 4. Failed: 0. Skipped: 0.") << "every job counted once";
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < 4 * 7 + 3; ++i) {
+        EXPECT_EQ(std::atoi(lines[i].c_str()), static_cast<int>(i + 1)) << lines[i];
+        texts.push_back(lines[i].substr(13));
+    }
+    for (size_t block = 0; block < 4; ++block) {
+        const size_t at = block * 7;
+        EXPECT_EQ(texts[at], std::string(99, '-'));
+        EXPECT_EQ(texts[at + 1], "Start a new converting task.");
+        const std::string source = texts[at + 2].substr(9, texts[at + 2].size() - 14);
+        EXPECT_EQ(texts[at + 3], "Destination: " + root / "out/" +
+                                     std::filesystem::path(source).filename().string() + ".mp3.");
+        EXPECT_EQ(texts[at + 6], "Converting status: OK.") << r.out;
+    }
+    EXPECT_EQ(texts[28], std::string(99, '-'));
+    EXPECT_EQ(texts[29].rfind("Total time elapsed ", 0), 0u);
+    EXPECT_EQ(texts[30], "Finished converting, all done");
+
+    ExpectMp3(root / "out/a.mp3", 44100, 2, 128, 1.0);
+    ExpectMp3(root / "out/b.mp3", 44100, 1, 128, 1.5);
+    ExpectMp3(root / "out/c.mp3", 22050, 2, 128, 0.5);
+    ExpectMp3(root / "out/d.mp3", 44100, 2, 128, 0.7);
+}
+
+TEST_F(Cli, InterruptStopsEveryJobAndStartsNoOther) {
+    const std::string a = Source("a.ogg", {44100, 2, 60.0});
+    const std::string b = Source("b.ogg", {44100, 2, 60.0});
+    const std::string c = Source("queued.ogg", {44100, 2, 0.5});
+    auto spec = Spec({"-j2", "--output", root / "out", a, b, c});
+    spec.terminal = true;
+    bool sent = false;
+    spec.onOutput = [&](const std::string& out, int pid) {
+        if (!sent && Contains(out, "2 running]")) {
+            sent = true;
+            kill(pid, SIGINT);
+        }
+    };
+    const ProcessResult r = fx::RunProcess(spec);
+    ASSERT_TRUE(sent) << r.out;
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_FALSE(Contains(r.out, "queued")) << "no further job runs";
+    EXPECT_FALSE(Contains(r.out, "Finished converting"));
+    size_t errors = 0;
+    for (size_t at = r.out.find("Converting status: ERROR."); at != std::string::npos;
+         at = r.out.find("Converting status: ERROR.", at + 1))
+        ++errors;
+    EXPECT_EQ(errors, 2u) << r.out;
+    for (const char* name : {"a", "b"}) {
+        const std::string mp3 = root / "out/" + std::string(name) + ".mp3";
+        EXPECT_TRUE(Contains(r.out, "The file " + mp3 + " is incomplete")) << r.out;
+        const fx::Mp3Report report = fx::InspectMp3(mp3);
+        ASSERT_TRUE(report.ok) << report.error;
+        EXPECT_LT(report.frames, 60u * 44100);
+    }
 }

@@ -58,8 +58,8 @@ size_t TaskHarness::Build(const std::vector<std::string>& files, const std::stri
     return task::BuildTaskList(*state, task::MemoryTableRows(table), false, g_settings());
 }
 
-void TaskHarness::Run(task::TaskOptions options) {
-    if (!task::StartTask(state, options))
+void TaskHarness::Run(task::TaskOptions options, unsigned lanes) {
+    if (!task::StartTask(state, options, lanes))
         return;
     const auto thread = state->taskThread.load();
     while (!thread->Finished())

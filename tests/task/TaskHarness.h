@@ -29,7 +29,7 @@ public:
     // Probes the files into the list and builds the jobs from all usable rows.
     size_t Build(const std::vector<std::string>& files, const std::string& outputFolder);
     // Starts the task and handles its messages until the task thread has ended.
-    void Run(task::TaskOptions options = Fast());
+    void Run(task::TaskOptions options = Fast(), unsigned lanes = 1);
 
     static task::TaskOptions Fast() {
         task::TaskOptions o;

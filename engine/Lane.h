@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/ConversionState.h"
+#include "engine/ConversionTask.h"
+#include "engine/RingBuffer.h"
+
+#include <memory>
+#include <mutex>
+
+namespace tavora::engine {
+
+// One pipeline (decoder, effects and encoder threads) with everything a job
+// run in it uses: the conversion state its stages report to, its own two
+// rings, and the job it ran last. Jobs in different lanes share nothing of
+// the engine, so several lanes convert side by side.
+class Lane {
+public:
+    // A lane reporting to state, with rings of ringSamples samples each.
+    explicit Lane(std::shared_ptr<ConversionState> state, uint32_t ringSamples = kRingSamples);
+
+    std::shared_ptr<ConversionState> state;
+    std::shared_ptr<SampleRing> decodedRing;
+    std::shared_ptr<SampleRing> processedRing;
+
+    // Empty rings for the next job. A worker of an earlier job that outlived
+    // its wait still holds its rings; such a ring is replaced, not reset under it.
+    void PrepareRings();
+
+    // The job most recently started in this lane, kept alive until the next.
+    std::shared_ptr<CConversionTask> LastJob() const;
+    void SetLastJob(std::shared_ptr<CConversionTask> job);
+
+private:
+    uint32_t ringSamples_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<CConversionTask> lastJob_;
+};
+
+} // namespace tavora::engine
