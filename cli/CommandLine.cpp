@@ -160,8 +160,7 @@ void ApplyOptions(const CliOptions& options, EncoderSettings& settings) {
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--no-tags] FILE...
-"
+           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--no-tags] FILE...\n"
            "Converts Ogg Vorbis files into constant-bit-rate MP3 files.\n"
            "\n"
            "  -o, --output DIR       folder for the MP3 files\n"
@@ -172,10 +171,8 @@ std::string UsageText(const std::string& program) {
            List(kFrequencyTable, 1) +
            "\n"
            "  -c, --channels auto|mono|stereo\n"
-           "  -j, --jobs N           files converted at once (default: one per online CPU)
-"
-           "      --no-tags          leave out the tags and pictures of the sources
-"
+           "  -j, --jobs N           files converted at once (default: one per online CPU)\n"
+           "      --no-tags          leave out the tags and pictures of the sources\n"
            "  -h, --help             show this text\n"
            "      --version          show the version\n"
            "\n"
