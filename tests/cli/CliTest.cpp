@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <future>
 #include <sstream>
+#include <thread>
 
 namespace fx = tavora::testing;
 using fx::OggSpec;
@@ -270,8 +272,17 @@ TEST_P(CliSignals, CutTheCurrentFileShortKeepItAndStop) {
     const std::string b = Source("next.ogg", {44100, 2, 0.5});
     auto spec = Spec({"--output", root / "out", "--jobs", "1", a, b});
     bool sent = false;
+    const std::filesystem::path partial = root / "out/long.mp3";
     spec.onOutput = [&](const std::string& out, int pid) {
         if (!sent && Contains(out, "Destination: ")) {
+            // Signal once the encoder has written audio: a signal that lands
+            // before it starts leaves no file to keep.
+            for (int i = 0; i < 2000; ++i) {
+                std::error_code ec;
+                if (std::filesystem::file_size(partial, ec) > 8192 && !ec)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             sent = true;
             kill(pid, GetParam());
         }
