@@ -97,7 +97,7 @@ private:
     std::string outputFolder_;
     std::shared_ptr<DesktopProgress> desktop_;
     int desktopPercent_ = -1; // shown on the task-bar entry; -1 for none
-    bool opened_ = false; // initialised, so shown
+    bool opened_ = false;     // initialised, so shown
     int jobsOk_ = 0;
     int jobsFailed_ = 0;
 };

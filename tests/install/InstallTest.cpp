@@ -38,7 +38,8 @@ TEST(InstallTest, InstalledProgramsStartAndFindTheirEncoderAdapter) {
     TempFolder root;
     const std::string prefix = root / "prefix";
     ASSERT_EQ(RunCommand(std::string("\"") + TAVORA_CMAKE + "\" --install \"" + TAVORA_BUILD_DIR +
-                  "\" --prefix \"" + prefix + "\" > \"" + (root / "install.log") + "\" 2>&1"),
+                         "\" --prefix \"" + prefix + "\" > \"" + (root / "install.log") +
+                         "\" 2>&1"),
               0)
         << ReadText(root / "install.log");
     for (const char* file :
@@ -61,8 +62,9 @@ TEST(InstallTest, InstalledProgramsStartAndFindTheirEncoderAdapter) {
     spec.seconds = 1.0;
     ASSERT_TRUE(WriteOgg(root / "tone.ogg", spec));
     fs::create_directories(root / "out");
-    EXPECT_EQ(RunCommand("\"" + prefix + "/bin/tavora-convert\" --output \"" + (root / "out") + "\" \"" +
-                  (root / "tone.ogg") + "\" > \"" + (root / "convert.log") + "\" 2>&1"),
+    EXPECT_EQ(RunCommand("\"" + prefix + "/bin/tavora-convert\" --output \"" + (root / "out") +
+                         "\" \"" + (root / "tone.ogg") + "\" > \"" + (root / "convert.log") +
+                         "\" 2>&1"),
               0)
         << ReadText(root / "convert.log");
     const Mp3Report mp3 = InspectMp3(root / "out/tone.mp3");
