@@ -326,7 +326,7 @@ void CConvProg::OnCancel() {
         state_->paused.store(wasPaused ? 1 : 0, std::memory_order_release);
         return;
     }
-    state_->Stop();
+    state_->Cancel();
     ItemAs<QAbstractButton>(IDC_PAUSE)->setEnabled(false);
     ItemAs<QAbstractButton>(IDC_CANCEL)->setEnabled(false);
     setWindowTitle(kAbortingTitle);
