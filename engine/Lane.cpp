@@ -4,14 +4,12 @@
 
 namespace tavora::engine {
 
-namespace {
 void PrepareRing(std::shared_ptr<SampleRing>& ring, uint32_t samples) {
     if (ring && ring.use_count() == 1)
         ring->Reset();
     else
         ring = std::make_shared<SampleRing>(samples);
 }
-} // namespace
 
 Lane::Lane(std::shared_ptr<ConversionState> s, uint32_t ringSamples)
     : state(std::move(s)), decodedRing(std::make_shared<SampleRing>(ringSamples)),

@@ -9,6 +9,10 @@
 
 namespace tavora::engine {
 
+// An empty ring for the next job. A worker of an earlier job that outlived its
+// wait still holds its ring; such a ring is replaced, not reset under it.
+void PrepareRing(std::shared_ptr<SampleRing>& ring, uint32_t samples = kRingSamples);
+
 // One pipeline (decoder, effects and encoder threads) with everything a job
 // run in it uses: the conversion state its stages report to, its own two
 // rings, and the job it ran last. Jobs in different lanes share nothing of

@@ -132,6 +132,14 @@ const sox_effect_handler_t* OutputEffectHandler() {
     return &handler;
 }
 
+// libsox does not promise that setting a chain up or deleting it is safe from
+// several threads at once: chains of parallel jobs are set up one at a time.
+// Flowing needs no lock.
+static std::mutex& SoxSetupMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 void EnsureSoxInitialised() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -142,12 +150,20 @@ void EnsureSoxInitialised() {
         // The engine reports through its log; libsox's own notes (a filter
         // above the Nyquist frequency, clipping) would only go to stderr.
         sox_get_globals()->verbosity = 0;
+        // Looking an effect up runs every effect's table function, and several of
+        // them build their usage text on first call without a lock: two threads
+        // doing that at once overrun the heap. A name no effect has makes all of
+        // them build it here, once.
+        // (The library declares the lookup pure: keep the call.)
+        const sox_effect_handler_t* volatile none = sox_find_effect("");
+        (void)none;
         // sox_quit is never called: a worker left running may still use the library.
     });
 }
 
 SoxEffectsChain::SoxEffectsChain() {
     EnsureSoxInitialised();
+    std::lock_guard lock(SoxSetupMutex());
     encoding_.encoding = SOX_ENCODING_SIGN2;
     encoding_.bits_per_sample = 32;
     encoding_.compression = 0;
@@ -161,6 +177,7 @@ SoxEffectsChain::SoxEffectsChain() {
 }
 
 SoxEffectsChain::~SoxEffectsChain() {
+    std::lock_guard lock(SoxSetupMutex());
     if (chain_)
         sox_delete_effects_chain(chain_);
 }
@@ -169,6 +186,7 @@ bool SoxEffectsChain::Add(const sox_effect_handler_t* handler, const std::string
                           sox_signalinfo_t& signal, const sox_signalinfo_t& hint) {
     if (!handler)
         return false;
+    std::lock_guard lock(SoxSetupMutex());
     sox_effect_t* effect = sox_create_effect(handler);
     if (!effect)
         return false;
@@ -193,6 +211,7 @@ bool SoxEffectsChain::Add(const sox_effect_handler_t* handler, const std::string
 
 bool SoxEffectsChain::Add(const char* name, const std::vector<std::string>& options,
                           sox_signalinfo_t& signal, const sox_signalinfo_t& hint) {
+    std::lock_guard lock(SoxSetupMutex());
     const sox_effect_handler_t* handler = sox_find_effect(name);
     if (!handler)
         return false;

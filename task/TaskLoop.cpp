@@ -44,15 +44,6 @@ void PostPaths(ConversionState& state, const CConversionTask& job) {
                               std::make_unique<JobPathsPayload>(job.sourcePath, job.destPath)));
 }
 
-// Empty rings for the next job. A worker of an earlier job that outlived its
-// wait still holds its rings; such a ring is replaced rather than reset under it.
-void PrepareRing(std::shared_ptr<engine::SampleRing>& ring) {
-    if (ring && ring.use_count() == 1)
-        ring->Reset();
-    else
-        ring = std::make_shared<engine::SampleRing>(engine::kRingSamples);
-}
-
 // A destination that no encoder took over (the job ended before one began)
 // is still empty: it goes, unless something else has replaced it meanwhile.
 void DiscardUnusedDestination(const CConversionTask& job) {
@@ -119,8 +110,8 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             if (lane) {
                 lane->PrepareRings();
             } else {
-                PrepareRing(engine::g_decodedRing);
-                PrepareRing(engine::g_processedRing);
+                engine::PrepareRing(engine::g_decodedRing);
+                engine::PrepareRing(engine::g_processedRing);
             }
 
             // Run empties both thread slots first, so only this job's threads are waited for.

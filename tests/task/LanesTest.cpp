@@ -212,8 +212,9 @@ TEST(Lanes, ABatchThatGoesOnPastAFailureRunsEveryOtherJob) {
 TEST(Lanes, CancelEndsEveryLaneAndNamesEachPartialFile) {
     TempFolder dir;
     std::vector<std::string> sources;
+    // Long enough that no job ends before the last lane has started one.
     for (const char* name : {"a", "b", "c", "d"})
-        sources.push_back(WriteSource(dir, std::string(name) + ".ogg", {44100, 2, 12.0}));
+        sources.push_back(WriteSource(dir, std::string(name) + ".ogg", {44100, 2, 40.0}));
     sources.push_back(WriteSource(dir, "queued1.ogg", {44100, 2, 0.5}));
     sources.push_back(WriteSource(dir, "queued2.ogg", {44100, 2, 0.5}));
     TaskHarness h;
@@ -238,7 +239,7 @@ TEST(Lanes, CancelEndsEveryLaneAndNamesEachPartialFile) {
         EXPECT_TRUE(named) << block.destination;
         const fx::Mp3Report mp3 = fx::InspectMp3(block.destination);
         ASSERT_TRUE(mp3.ok) << block.destination << ": " << mp3.error;
-        EXPECT_LT(mp3.frames, 12u * 44100);
+        EXPECT_LT(mp3.frames, 40u * 44100);
         partials.insert(block.destination);
     }
     EXPECT_EQ(partials.size(), 4u);
