@@ -182,39 +182,11 @@ SoxEffectsChain::~SoxEffectsChain() {
         sox_delete_effects_chain(chain_);
 }
 
-bool SoxEffectsChain::Add(const sox_effect_handler_t* handler, const std::string& option,
-                          sox_signalinfo_t& signal, const sox_signalinfo_t& hint) {
-    if (!handler)
-        return false;
-    std::lock_guard lock(SoxSetupMutex());
-    sox_effect_t* effect = sox_create_effect(handler);
-    if (!effect)
-        return false;
-    if (!option.empty()) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%s", option.c_str());
-        char* args[] = {text};
-        if (sox_effect_options(effect, 1, args) != SOX_SUCCESS) {
-            std::free(effect->priv);
-            std::free(effect);
-            return false;
-        }
-    }
-    // An added effect is copied into the chain, which takes over its private
-    // data; a refused one still owns it.
-    const bool added = sox_add_effect(chain_, effect, &signal, &hint) == SOX_SUCCESS;
-    if (!added)
-        std::free(effect->priv);
-    std::free(effect);
-    return added;
-}
-
-bool SoxEffectsChain::Add(const char* name, const std::vector<std::string>& options,
-                          sox_signalinfo_t& signal, const sox_signalinfo_t& hint) {
-    std::lock_guard lock(SoxSetupMutex());
-    const sox_effect_handler_t* handler = sox_find_effect(name);
-    if (!handler)
-        return false;
+// Creates the effect, gives it the options and adds it to chain; the caller
+// holds the set-up lock.
+static bool AddEffect(sox_effects_chain_t* chain, const sox_effect_handler_t* handler,
+                      const std::vector<std::string>& options, sox_signalinfo_t& signal,
+                      const sox_signalinfo_t& hint) {
     sox_effect_t* effect = sox_create_effect(handler);
     if (!effect)
         return false;
@@ -226,23 +198,47 @@ bool SoxEffectsChain::Add(const char* name, const std::vector<std::string>& opti
     }
     for (auto& text : texts)
         args.push_back(text.data());
-    int parsed;
-    {
-        // libsox reads decimals with the C library, which follows the locale:
-        // under a locale with a decimal comma "0.5" would not be a number.
-        ThreadNumericLocale cLocale;
-        parsed = sox_effect_options(effect, static_cast<int>(args.size()), args.data());
+    if (!args.empty()) {
+        int parsed;
+        {
+            // libsox reads decimals with the C library, which follows the locale:
+            // under a locale with a decimal comma "0.5" would not be a number.
+            ThreadNumericLocale cLocale;
+            parsed = sox_effect_options(effect, static_cast<int>(args.size()), args.data());
+        }
+        if (parsed != SOX_SUCCESS) {
+            std::free(effect->priv);
+            std::free(effect);
+            return false;
+        }
     }
-    if (parsed != SOX_SUCCESS) {
-        std::free(effect->priv);
-        std::free(effect);
-        return false;
-    }
-    const bool added = sox_add_effect(chain_, effect, &signal, &hint) == SOX_SUCCESS;
+    // An added effect is copied into the chain, which takes over its private
+    // data; a refused one still owns it.
+    const bool added = sox_add_effect(chain, effect, &signal, &hint) == SOX_SUCCESS;
     if (!added)
         std::free(effect->priv);
     std::free(effect);
     return added;
+}
+
+bool SoxEffectsChain::Add(const sox_effect_handler_t* handler, const std::string& option,
+                          sox_signalinfo_t& signal, const sox_signalinfo_t& hint) {
+    if (!handler)
+        return false;
+    std::lock_guard lock(SoxSetupMutex());
+    std::vector<std::string> options;
+    if (!option.empty())
+        options.push_back(option);
+    return AddEffect(chain_, handler, options, signal, hint);
+}
+
+bool SoxEffectsChain::Add(const char* name, const std::vector<std::string>& options,
+                          sox_signalinfo_t& signal, const sox_signalinfo_t& hint) {
+    std::lock_guard lock(SoxSetupMutex());
+    const sox_effect_handler_t* handler = sox_find_effect(name);
+    if (!handler)
+        return false;
+    return AddEffect(chain_, handler, options, signal, hint);
 }
 
 bool SoxEffectsChain::Add(const char* name, int option, sox_signalinfo_t& signal,
