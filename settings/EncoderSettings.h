@@ -20,6 +20,16 @@ inline constexpr int16_t kDefaultFrequencyIndex = 0;
 inline constexpr int16_t kDefaultChannelMode = CHANNELS_AUTOMATIC;
 inline constexpr int16_t kDefaultEncoderQuality = 9;
 
+// Settings beyond the original program; each default keeps its behaviour.
+inline constexpr int16_t kSoundVoiceBand = 0; // 10-bit samples, 100 Hz to 7 kHz
+inline constexpr int16_t kSoundFullRange = 1;
+inline constexpr int16_t kLanesAutomatic = 0; // one per online CPU, capped at the job count
+inline constexpr int16_t kMaxLanes = 16;
+inline constexpr int16_t kOnErrorStop = 0;
+inline constexpr int16_t kOnErrorGoOn = 1;
+inline constexpr int16_t kExistingNumber = 0; // the new MP3 gets a number
+inline constexpr int16_t kExistingSkip = 1;   // skip a source whose MP3 exists complete
+
 // The output settings the user chooses, plus the two that no dialog shows.
 struct EncoderSettings {
     std::string outputFolder;
@@ -28,6 +38,12 @@ struct EncoderSettings {
     int16_t frequencyIndex = kDefaultFrequencyIndex; // Freq
     int16_t channelMode = kDefaultChannelMode;       // LameChannel
     int16_t encoderQuality = kDefaultEncoderQuality;
+    int16_t sound = kSoundVoiceBand;     // [MP3] Sound
+    int16_t lanes = kLanesAutomatic;     // [TASK] Lanes
+    int16_t onError = kOnErrorStop;      // [TASK] OnError
+    int16_t verify = 1;                  // [TASK] Verify
+    int16_t existing = kExistingNumber;  // [OUTPUT] Existing
+    int16_t keepFolders = 0;             // [OUTPUT] KeepFolders
 
     // Target rate for a source rate: the chosen frequency, or in automatic
     // mode the first table rate not below the source (44100 above that).
