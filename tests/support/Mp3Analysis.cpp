@@ -4,6 +4,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,7 @@ uint32_t BigEndian32(const uint8_t* p) {
 }
 
 void WalkFrames(const std::vector<uint8_t>& bytes, Mp3Report& r) {
+    uint64_t digest = 14695981039346656037ull;
     size_t pos = 0;
     // Skip an ID3v2 tag if there is one.
     if (bytes.size() > 10 && std::memcmp(bytes.data(), "ID3", 3) == 0)
@@ -89,6 +91,7 @@ void WalkFrames(const std::vector<uint8_t>& bytes, Mp3Report& r) {
             // LAME extension: 9-byte version string, then delay/padding at +21.
             const size_t lame = pos + 4 + h.sideInfo + offset;
             if (lame + 24 <= bytes.size() && std::memcmp(&bytes[lame], "LAME", 4) == 0) {
+                r.encoderVersion.assign(reinterpret_cast<const char*>(&bytes[lame]), 9);
                 const uint8_t* d = &bytes[lame + 21];
                 r.encoderDelay = (d[0] << 4) | (d[1] >> 4);
                 r.encoderPadding = ((d[1] & 0x0F) << 8) | d[2];
@@ -97,10 +100,14 @@ void WalkFrames(const std::vector<uint8_t>& bytes, Mp3Report& r) {
             r.bitratesKbps.push_back(h.bitrate);
             r.headerRates.push_back(h.rate);
             r.headerChannels.push_back(h.channels);
+            for (size_t i = pos; i < pos + h.length; ++i)
+                digest = (digest ^ bytes[i]) * 1099511628211ull;
+            r.audioBytes += h.length;
         }
         first = false;
         pos += h.length;
     }
+    r.audioDigest = digest;
 }
 
 } // namespace
@@ -167,6 +174,41 @@ double LevelDb(const std::vector<int16_t>& pcm, int channels, int channel, uint6
     }
     const double rms = std::sqrt(sum / double(n));
     return rms > 0 ? 20.0 * std::log10(rms) : -200.0;
+}
+
+ToneFit FitTone(const std::vector<int16_t>& pcm, int channels, int channel, long rate,
+                double frequency, uint64_t skipFrames) {
+    ToneFit fit;
+    const uint64_t frames = channels > 0 ? pcm.size() / static_cast<size_t>(channels) : 0;
+    if (frames <= 2 * skipFrames || rate <= 0)
+        return fit;
+    // Sine and cosine are not quite orthogonal over a window that is not a
+    // whole number of periods, so both weights come from the normal equations.
+    const double step = 2.0 * M_PI * frequency / double(rate);
+    double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0, xx = 0;
+    for (uint64_t i = skipFrames; i < frames - skipFrames; ++i) {
+        const double x = pcm[i * channels + channel] / 32768.0;
+        const double s = std::sin(step * double(i)), c = std::cos(step * double(i));
+        ss += s * s;
+        cc += c * c;
+        sc += s * c;
+        xs += x * s;
+        xc += x * c;
+        xx += x * x;
+    }
+    const double det = ss * cc - sc * sc;
+    if (det <= 0)
+        return fit;
+    const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+    const double amplitude = std::hypot(a, b);
+    // Energy of the fitted sine, and of what is left when it is taken away.
+    const double signal = a * a * ss + b * b * cc + 2 * a * b * sc;
+    const double residual = std::max(xx - signal, 1e-30);
+    if (amplitude > 0)
+        fit.levelDb = 20.0 * std::log10(amplitude / std::sqrt(2.0));
+    if (signal > 0)
+        fit.snrDb = 10.0 * std::log10(signal / residual);
+    return fit;
 }
 
 } // namespace tavora::testing

@@ -25,6 +25,11 @@ struct Mp3Report {
     bool infoIsXing = false;
     uint32_t infoFrameCount = 0;                // frame count recorded in the tag, 0 when absent
     int encoderDelay = -1, encoderPadding = -1; // from the LAME extension, -1 when absent
+    std::string encoderVersion;                 // its 9-byte version string, e.g. "LAME3.100"
+    // FNV-1a over the bytes of every audio frame, information frame and tags
+    // excluded: equal digests mean the same encoded audio.
+    uint64_t audioDigest = 0;
+    uint64_t audioBytes = 0;
 };
 
 Mp3Report InspectMp3(const std::string& path);
@@ -33,5 +38,13 @@ Mp3Report InspectMp3(const std::string& path);
 // skipping skipFrames at each end (filter settling).
 double LevelDb(const std::vector<int16_t>& pcm, int channels, int channel = 0,
                uint64_t skipFrames = 0);
+
+// One sine of a known frequency in one channel, found by a least-squares fit.
+struct ToneFit {
+    double levelDb = -200.0; // the sine's RMS level in dB of full scale
+    double snrDb = -200.0;   // the sine against everything else in the channel (noise, distortion)
+};
+ToneFit FitTone(const std::vector<int16_t>& pcm, int channels, int channel, long rate,
+                double frequency, uint64_t skipFrames = 0);
 
 } // namespace tavora::testing
