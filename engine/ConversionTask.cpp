@@ -21,6 +21,7 @@ CConversionTask& CConversionTask::operator=(const CConversionTask& other) {
     totalSamples = other.totalSamples;
     sampleRatio = other.sampleRatio;
     needsEffects = other.needsEffects;
+    sound = other.sound;
     decoding.store(other.decoding.load(std::memory_order_acquire), std::memory_order_release);
     encoding.store(other.encoding.load(std::memory_order_acquire), std::memory_order_release);
     processing.store(other.processing.load(std::memory_order_acquire), std::memory_order_release);

@@ -2,6 +2,7 @@
 
 #include "engine/RingBuffer.h"
 #include "platform/FileHandle.h"
+#include "settings/EncoderSettings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +34,7 @@ public:
     uint64_t totalSamples = 0; // interleaved output samples the encoder should receive
     double sampleRatio = 0.0;  // (targetRate * targetChannels) / (sourceRate * sourceChannels)
     int32_t needsEffects = 0;
+    int16_t sound = kSoundVoiceBand; // kSoundVoiceBand or kSoundFullRange
     std::atomic<int32_t> decoding{0};
     std::atomic<int32_t> encoding{0};
     std::atomic<int32_t> processing{0};

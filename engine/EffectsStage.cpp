@@ -26,6 +26,11 @@ sox_signalinfo_t MakeSignal(double rate, unsigned channels) {
 
 } // namespace
 
+bool NeedsEffectsChain(const CConversionTask& job) {
+    return job.sound != kSoundFullRange || job.sourceChannels != job.targetChannels ||
+           job.sourceRate != job.targetRate;
+}
+
 int CConversionTask::Process() {
     const PipelineContext context = ContextFor(*this);
     processing.store(1, std::memory_order_release);
@@ -54,8 +59,11 @@ int CConversionTask::Process() {
         if (targetRate != sourceRate)
             chain.Add("rate", static_cast<int>(targetRate), signal, hint);
         // A filter above the output's Nyquist frequency is refused; there is nothing to cut then.
-        chain.Add("lowpass", kLowpassHz, signal, hint);
-        chain.Add("highpass", kHighpassHz, signal, hint);
+        // Full range leaves the band to the encoder, whose own low-pass suits its bit rate.
+        if (sound != kSoundFullRange) {
+            chain.Add("lowpass", kLowpassHz, signal, hint);
+            chain.Add("highpass", kHighpassHz, signal, hint);
+        }
         if (!chain.Add(OutputEffectHandler(), "", signal, hint))
             throw std::runtime_error("the output effect was refused");
         // The encoder is configured for the target format: anything else

@@ -178,6 +178,7 @@ int CConversionTask::Decode() {
     uint64_t decodedFrames = 0;
 
     const uint32_t chunk = ch * kDecodeChunkFrames;
+    const int32_t keptBits = sound == kSoundFullRange ? ~int32_t{0} : kSampleMask;
     int result = 1;
     int checkedLink = 0;
     while (state.Running()) {
@@ -220,7 +221,7 @@ int CConversionTask::Decode() {
         const size_t frames = static_cast<size_t>(n);
         for (size_t i = 0; i < frames; ++i)
             for (uint32_t k = 0; k < ch; ++k)
-                interleaved[i * ch + k] = FloatToInt32(pcm[k][i]) & kSampleMask;
+                interleaved[i * ch + k] = FloatToInt32(pcm[k][i]) & keptBits;
         ring.Write(interleaved.data(), static_cast<uint32_t>(frames * ch));
         decodedFrames += frames;
     }

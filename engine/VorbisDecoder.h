@@ -7,7 +7,7 @@ namespace tavora::engine {
 
 // Samples per channel asked of the Vorbis library per read.
 inline constexpr int kDecodeChunkFrames = 512;
-// Only the ten most significant bits of each decoded sample are kept.
+// The voice band keeps only the ten most significant bits of each decoded sample.
 inline constexpr int32_t kSampleMask = static_cast<int32_t>(0xFFC00000u);
 
 // A source that delivers more than this many frames per channel fewer than

@@ -1,5 +1,6 @@
 #include "task/TaskListBuilder.h"
 
+#include "engine/EffectsStage.h"
 #include "platform/Files.h"
 #include "task/DirectoryTree.h"
 
@@ -59,7 +60,8 @@ size_t BuildTaskList(engine::ConversionState& state, const TaskRowSource& rows, 
         const uint32_t targetPerSecond = job.targetRate * job.targetChannels;
         job.sampleRatio = static_cast<double>(targetPerSecond) /
                           (static_cast<double>(job.sourceRate) * job.sourceChannels);
-        job.needsEffects = 1;
+        job.sound = settings.sound == kSoundFullRange ? kSoundFullRange : kSoundVoiceBand;
+        job.needsEffects = engine::NeedsEffectsChain(job) ? 1 : 0;
         job.totalSamples =
             static_cast<uint64_t>(job.sampleRatio * static_cast<double>(entry->totalSamples));
         if (job.targetChannels != 0)

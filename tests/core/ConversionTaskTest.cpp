@@ -16,6 +16,7 @@ TEST(ConversionTask, DefaultJobHasEmptyPathsAllBitsSetAndClearFlags) {
     EXPECT_EQ(job.sourceChannels, 0xFFFFFFFFu);
     EXPECT_EQ(job.targetRate, 0xFFFFFFFFu);
     EXPECT_EQ(job.targetChannels, 0xFFFFFFFFu);
+    EXPECT_EQ(job.sound, tavora::kSoundVoiceBand);
     EXPECT_FALSE(job.Decoding());
     EXPECT_FALSE(job.Encoding());
     EXPECT_FALSE(job.Processing());
@@ -28,12 +29,14 @@ TEST(ConversionTask, CopyIsIndependentOfItsOrigin) {
     job.targetRate = 44100;
     job.totalSamples = 12345;
     job.sampleRatio = 0.5;
+    job.sound = tavora::kSoundFullRange;
     job.decoding = 1;
 
     CConversionTask copy = job;
     EXPECT_EQ(copy.sourcePath, job.sourcePath);
     EXPECT_EQ(copy.totalSamples, 12345u);
     EXPECT_DOUBLE_EQ(copy.sampleRatio, 0.5);
+    EXPECT_EQ(copy.sound, tavora::kSoundFullRange);
     EXPECT_TRUE(copy.Decoding());
 
     copy.sourcePath = "/elsewhere.ogg";

@@ -1,5 +1,6 @@
 #include "tests/engine/EngineHarness.h"
 
+#include "engine/EffectsStage.h"
 #include "engine/EngineGlobals.h"
 #include "engine/JobRunner.h"
 #include "engine/PipelineContext.h"
@@ -50,7 +51,8 @@ CConversionTask MakeJob(const std::string& source, const std::string& dest,
     job.targetRate = settings.ResolveOutputRate(probe.rate);
     job.sampleRatio = static_cast<double>(job.targetRate * job.targetChannels) /
                       (static_cast<double>(job.sourceRate) * job.sourceChannels);
-    job.needsEffects = 1;
+    job.sound = settings.sound;
+    job.needsEffects = NeedsEffectsChain(job) ? 1 : 0;
     job.totalSamples =
         static_cast<uint64_t>(job.sampleRatio * static_cast<double>(probe.frames * probe.channels));
     while (job.totalSamples % job.targetChannels)

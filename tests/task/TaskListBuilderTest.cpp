@@ -81,6 +81,43 @@ TEST(BuildTaskList, TurnsUsableRowsIntoJobs) {
     EXPECT_EQ(state.overallTotal.load(), 88200u + 441000u);
 }
 
+// The job carries the sound; full range takes the chain only to change the format.
+TEST(BuildTaskList, FullRangeNeedsTheChainOnlyForAChannelOrRateChange) {
+    const struct {
+        int16_t sound, channelMode, frequencyIndex;
+        uint32_t rate, channels;
+        int16_t jobSound;
+        int32_t needsEffects;
+    } cases[] = {
+        {kSoundVoiceBand, CHANNELS_AUTOMATIC, 0, 44100, 2, kSoundVoiceBand, 1},
+        {kSoundVoiceBand, CHANNELS_AUTOMATIC, 0, 22050, 1, kSoundVoiceBand, 1},
+        {kSoundFullRange, CHANNELS_AUTOMATIC, 0, 44100, 2, kSoundFullRange, 0},
+        {kSoundFullRange, CHANNELS_AUTOMATIC, 0, 22050, 1, kSoundFullRange, 0},
+        {kSoundFullRange, CHANNELS_AUTOMATIC, 0, 48000, 2, kSoundFullRange, 1}, // to 44100 Hz
+        {kSoundFullRange, CHANNELS_AUTOMATIC, 0, 44100, 6, kSoundFullRange, 1}, // to stereo
+        {kSoundFullRange, CHANNELS_MONO, 0, 44100, 2, kSoundFullRange, 1},
+        {kSoundFullRange, CHANNELS_STEREO, 0, 44100, 1, kSoundFullRange, 1},
+        {kSoundFullRange, CHANNELS_AUTOMATIC, 5, 44100, 2, kSoundFullRange, 1}, // to 22050 Hz
+        {kSoundFullRange, CHANNELS_STEREO, 8, 44100, 2, kSoundFullRange, 0},
+        {7, CHANNELS_AUTOMATIC, 0, 44100, 2, kSoundVoiceBand, 1}, // not a sound: the default
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sound << " " << c.rate << " Hz " << c.channels
+                                          << " ch, mode " << c.channelMode);
+        TempFolder dir;
+        MemoryFileTable table;
+        AddRow(table, {"a.ogg", "/m/", c.rate, c.channels, 88200});
+        EncoderSettings settings = SettingsFor(dir.Path() + "/");
+        settings.sound = c.sound;
+        settings.channelMode = c.channelMode;
+        settings.frequencyIndex = c.frequencyIndex;
+        ConversionState state;
+        ASSERT_EQ(BuildTaskList(state, MemoryTableRows(table), false, settings), 1u);
+        EXPECT_EQ(state.tasks[0].sound, c.jobSound);
+        EXPECT_EQ(state.tasks[0].needsEffects, c.needsEffects);
+    }
+}
+
 TEST(BuildTaskList, SelectedOnlyTakesSelectedUsableRows) {
     MemoryFileTable table;
     AddRow(table, {"a.ogg", "/m/", 44100, 2, 100, true});
