@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -98,5 +99,150 @@ INSTANTIATE_TEST_SUITE_P(
                       Recorded{"Mono22050", 22050, 1, 2.0, 7, 0x3fc8e46a1fe198deull},
                       Recorded{"Surround48000", 48000, 6, 1.5, 11, 0x9721712774d78f9full}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Sines of the given frequencies, each at amplitude (of full scale), in every channel.
+SampleSource Tones(std::vector<double> frequencies, double amplitude, uint32_t rate, int channels) {
+    return [=](uint64_t first, int count, float** planes) {
+        for (int i = 0; i < count; ++i) {
+            double v = 0;
+            for (double f : frequencies)
+                v += amplitude * std::sin(2.0 * M_PI * f * double(first + uint64_t(i)) / rate);
+            for (int c = 0; c < channels; ++c)
+                planes[c][i] = static_cast<float>(v);
+        }
+    };
+}
+
+// Converts source at automatic rate and channels, in the given sound.
+Mp3Report ConvertIn(int16_t sound, const std::string& source, const std::string& dest,
+                    bool* effectsStarted = nullptr, int32_t needsEffects = -1,
+                    int16_t bitrateIndex = kDefaultBitrateIndex) {
+    EngineHarness h;
+    g_settings().sound = sound;
+    g_settings().bitrateIndex = bitrateIndex;
+    CConversionTask job = MakeJob(source, dest, g_settings());
+    if (needsEffects >= 0)
+        job.needsEffects = needsEffects;
+    const auto outcome = h.Convert(job);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_TRUE(h.Errors().empty()) << h.Errors().front();
+    if (effectsStarted)
+        *effectsStarted = outcome.effectsStarted;
+    return InspectMp3(dest);
+}
+
+struct ToneCase {
+    const char* name;
+    uint32_t rate;
+    int channels;
+    int16_t bitrateIndex; // one at which the encoder's own low-pass lies near 17 kHz
+    bool chain;           // whether full range needs the effects chain for this source
+};
+
+class Sounds : public ::testing::TestWithParam<ToneCase> {};
+
+// Each tone's level after conversion against its level in the decoded source.
+TEST_P(Sounds, FullRangeKeepsTheWholeBandAndTheVoiceBandOnlyItsMiddle) {
+    const ToneCase& c = GetParam();
+    TempFolder dir;
+    const std::string source = dir / "tones.ogg";
+    const auto frames = static_cast<uint64_t>(2.0 * c.rate);
+    ASSERT_TRUE(WriteOggFrom(source, c.rate, c.channels, frames, 0.6f,
+                             Tones({50, 1000, 12000, 19000}, 0.15, c.rate, c.channels)));
+    const OggPcm decoded = DecodeOgg(source);
+    ASSERT_FALSE(decoded.pcm.empty());
+
+    struct Expect {
+        double frequency;
+        bool fullRange, voiceBand; // kept within 1 dB, or cut by 6 dB or more
+    };
+    // 19 kHz lies above the encoder's own low-pass (16.5 to 17 kHz at the
+    // cases' bit rates), which full range leaves in place.
+    const Expect expects[] = {
+        {50, true, false}, {1000, true, true}, {12000, true, false}, {19000, false, false}};
+    for (int16_t sound : {kSoundFullRange, kSoundVoiceBand}) {
+        SCOPED_TRACE(sound == kSoundFullRange ? "full range" : "voice band");
+        bool effects = false;
+        const std::string dest = dir / (sound == kSoundFullRange ? "full.mp3" : "voice.mp3");
+        const Mp3Report mp3 = ConvertIn(sound, source, dest, &effects, -1, c.bitrateIndex);
+        ASSERT_TRUE(mp3.ok) << mp3.error;
+        EXPECT_EQ(effects, sound == kSoundVoiceBand || c.chain);
+        for (const Expect& e : expects) {
+            SCOPED_TRACE(e.frequency);
+            const double before =
+                FitTone(decoded.pcm, decoded.channels, 0, decoded.rate, e.frequency, c.rate / 4)
+                    .levelDb;
+            const double after =
+                FitTone(mp3.pcm, mp3.channels, 0, mp3.rate, e.frequency, mp3.rate / 4).levelDb;
+            if (e.frequency < 15000) {
+                EXPECT_NEAR(before, -19.5, 1.0); // the source holds the tone: 0.15 of full scale
+            }
+            if (sound == kSoundFullRange ? e.fullRange : e.voiceBand)
+                EXPECT_NEAR(after, before, 1.0);
+            else
+                EXPECT_LE(after, before - 6.0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, Sounds,
+                         ::testing::Values(ToneCase{"Stereo44100", 44100, 2, 11, false},
+                                           ToneCase{"Mono44100At64kbps", 44100, 1, 7, false},
+                                           ToneCase{"Stereo48000To44100", 48000, 2, 11, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The best a sine of amplitude a can reach against the rounding noise of
+// samples with the given bits, in dB: signal power a^2/2 against step^2/12.
+double QuantisedSnrDb(double amplitude, int bits) {
+    const double step = 2.0 / double(1u << bits);
+    return 10.0 * std::log10((amplitude * amplitude / 2.0) / (step * step / 12.0));
+}
+
+TEST(Sounds, AQuietPassageKeepsASignalToNoiseRatioThatTenBitsCannotReach) {
+    TempFolder dir;
+    const std::string source = dir / "quiet.ogg";
+    const double amplitude = 0.001; // -60 dBFS
+    ASSERT_TRUE(
+        WriteOggFrom(source, 44100, 2, 3 * 44100, 0.9f, Tones({1000}, amplitude, 44100, 2)));
+    const double bound = QuantisedSnrDb(amplitude, 10);
+    EXPECT_NEAR(bound, 2.0, 0.1);
+
+    const Mp3Report full = ConvertIn(kSoundFullRange, source, dir / "full.mp3");
+    const Mp3Report voice = ConvertIn(kSoundVoiceBand, source, dir / "voice.mp3");
+    ASSERT_TRUE(full.ok && voice.ok);
+    const ToneFit fullFit = FitTone(full.pcm, 2, 0, 44100, 1000, 22050);
+    const ToneFit voiceFit = FitTone(voice.pcm, 2, 0, 44100, 1000, 22050);
+    std::printf("-60 dBFS at 1 kHz: full range %.1f dB SNR (level %.1f dBFS), voice band %.1f dB "
+                "SNR; 10-bit samples at best %.1f dB\n",
+                fullFit.snrDb, fullFit.levelDb, voiceFit.snrDb, bound);
+    EXPECT_NEAR(fullFit.levelDb, -63.0, 1.0); // the RMS of a sine 60 dB below full scale
+    EXPECT_GE(fullFit.snrDb, bound + 20.0);
+    // The voice band's filters take the rounding noise outside 100 Hz to 7 kHz
+    // away again (5 dB of white noise at 44.1 kHz); it stays near the bound.
+    EXPECT_LE(voiceFit.snrDb, bound + 8.0);
+}
+
+// The shortest path is the chain without its effects: the same samples.
+TEST(Sounds, FullRangeWithoutTheChainEncodesWhatTheChainWouldDeliver) {
+    for (const int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        TempFolder dir;
+        const std::string source = dir / "in.ogg";
+        const auto frames = uint64_t{2 * 44100};
+        ASSERT_TRUE(
+            WriteOggFrom(source, 44100, channels, frames, 0.3f, ExactMusic(channels, frames)));
+        bool direct = true, chained = false;
+        const Mp3Report a = ConvertIn(kSoundFullRange, source, dir / "a.mp3", &direct);
+        const Mp3Report b = ConvertIn(kSoundFullRange, source, dir / "b.mp3", &chained, 1);
+        const Mp3Report voice = ConvertIn(kSoundVoiceBand, source, dir / "c.mp3");
+        ASSERT_TRUE(a.ok && b.ok && voice.ok);
+        EXPECT_FALSE(direct);
+        EXPECT_TRUE(chained);
+        EXPECT_GT(a.audioBytes, 0u);
+        EXPECT_EQ(a.audioBytes, b.audioBytes);
+        EXPECT_EQ(a.audioDigest, b.audioDigest);
+        EXPECT_NE(a.audioDigest, voice.audioDigest);
+    }
+}
 
 } // namespace

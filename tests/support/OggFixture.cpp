@@ -1,6 +1,7 @@
 #include "tests/support/OggFixture.h"
 
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -149,6 +150,31 @@ bool WriteOggFrom(const std::string& path, uint32_t rate, int channels, uint64_t
 
 uint64_t FramesOf(const OggSpec& spec) {
     return static_cast<uint64_t>(std::llround(spec.seconds * spec.rate));
+}
+
+OggPcm DecodeOgg(const std::string& path) {
+    OggPcm out;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0)
+        return out;
+    if (const vorbis_info* info = ov_info(&vf, -1)) {
+        out.rate = info->rate;
+        out.channels = info->channels;
+    }
+    std::vector<char> buffer(16384);
+    int link = 0;
+    for (;;) {
+        const long n = ov_read(&vf, buffer.data(), int(buffer.size()), 0, 2, 1, &link);
+        if (n <= 0) {
+            if (n < 0)
+                out.pcm.clear();
+            break;
+        }
+        const auto* samples = reinterpret_cast<const int16_t*>(buffer.data());
+        out.pcm.insert(out.pcm.end(), samples, samples + n / 2);
+    }
+    ov_clear(&vf);
+    return out;
 }
 
 bool WriteChainedOgg(const std::string& path, const std::vector<OggSpec>& links) {

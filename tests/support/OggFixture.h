@@ -33,6 +33,16 @@ bool WriteOggFrom(const std::string& path, uint32_t rate, int channels, uint64_t
 // Frames (samples per channel) that a spec produces.
 uint64_t FramesOf(const OggSpec& spec);
 
+// A written file decoded back with libvorbisfile, interleaved 16-bit, to set
+// a conversion's output against what its source really holds. Empty when the
+// file cannot be decoded.
+struct OggPcm {
+    long rate = 0;
+    int channels = 0;
+    std::vector<int16_t> pcm;
+};
+OggPcm DecodeOgg(const std::string& path);
+
 // Broken inputs.
 // Rewrites the sampling rate that the identification header of a one-link
 // file states (the page checksum is made to match), as a damaged or forged
