@@ -1,5 +1,6 @@
 #include "controls/DialogTemplate.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
@@ -55,6 +56,8 @@ QWidget* MakeControl(const ControlTemplate& item, QWidget* parent, const QRect& 
         combo->setEditable(false);
         return combo;
     }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, parent);
     case ControlKind::ProgressBar: {
         auto* bar = new QProgressBar(parent);
         bar->setTextVisible(false);

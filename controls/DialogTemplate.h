@@ -21,6 +21,7 @@ enum class ControlKind {
     DefaultPushButton, // QPushButton that Enter presses
     Edit,              // single-line edit; QLineEdit
     DropDownList,      // non-editable combo box; QComboBox
+    CheckBox,          // QCheckBox
     ProgressBar,       // QProgressBar without text
     Icon,              // QLabel showing the icon whose resource path is the text
     Custom,            // built by the item's factory (list views, hyperlinks...)

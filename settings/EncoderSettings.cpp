@@ -46,6 +46,17 @@ void EncoderSettings::ReplaceInvalidValues() {
         frequencyIndex = kDefaultFrequencyIndex;
     if (!ValidChannelMode(channelMode))
         channelMode = kDefaultChannelMode;
+    const auto flag = [](int16_t& value, int16_t fallback) {
+        if (value != 0 && value != 1)
+            value = fallback;
+    };
+    flag(sound, kSoundVoiceBand);
+    flag(onError, kOnErrorStop);
+    flag(verify, 1);
+    flag(existing, kExistingNumber);
+    flag(keepFolders, 0);
+    if (lanes < kLanesAutomatic || lanes > kMaxLanes)
+        lanes = kLanesAutomatic;
 }
 
 std::string OutputExtension(int audioType) {

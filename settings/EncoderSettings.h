@@ -38,12 +38,12 @@ struct EncoderSettings {
     int16_t frequencyIndex = kDefaultFrequencyIndex; // Freq
     int16_t channelMode = kDefaultChannelMode;       // LameChannel
     int16_t encoderQuality = kDefaultEncoderQuality;
-    int16_t sound = kSoundVoiceBand;     // [MP3] Sound
-    int16_t lanes = kLanesAutomatic;     // [TASK] Lanes
-    int16_t onError = kOnErrorStop;      // [TASK] OnError
-    int16_t verify = 1;                  // [TASK] Verify
-    int16_t existing = kExistingNumber;  // [OUTPUT] Existing
-    int16_t keepFolders = 0;             // [OUTPUT] KeepFolders
+    int16_t sound = kSoundVoiceBand;    // [MP3] Sound
+    int16_t lanes = kLanesAutomatic;    // [TASK] Lanes
+    int16_t onError = kOnErrorStop;     // [TASK] OnError
+    int16_t verify = 1;                 // [TASK] Verify
+    int16_t existing = kExistingNumber; // [OUTPUT] Existing
+    int16_t keepFolders = 0;            // [OUTPUT] KeepFolders
 
     // Target rate for a source rate: the chosen frequency, or in automatic
     // mode the first table rate not below the source (44100 above that).

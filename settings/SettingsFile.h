@@ -13,6 +13,10 @@ std::string SettingsFilePath();
 // The music folder + "/", else the desktop + "/", else the home folder + "/Music/".
 std::string DefaultOutputFolder();
 
+// The folder itself when it is absolute; otherwise (empty, or relative to
+// whatever folder the program runs in) the default output folder.
+std::string UsableOutputFolder(std::string folder);
+
 // Creates the data folder with its missing parents. On failure shows
 // "Fail to create folder %s !!" and returns false; start-up goes on.
 bool EnsureDataFolder();
@@ -21,12 +25,14 @@ bool EnsureDataFolder();
 // the values in memory.
 void EnsureSettingsFile(EncoderSettings& settings);
 
-// Reads the file key by key; a missing key or file gives the key's default.
+// Reads the file key by key; a missing key or file, or a value that is not a
+// whole number in the key's range, gives the key's default.
 // A file that exists but cannot be read shows "An Error Occurred while loading
 // settings!" and returns false.
 bool LoadSettings(EncoderSettings& settings);
 
-// Writes DesDir, LameBits, LameChannel and Freq in that order. A failure shows
+// Writes DesDir, LameBits, LameChannel and Freq in that order, then Sound,
+// Lanes, OnError, Verify, Existing and KeepFolders. A failure shows
 // "An error occurred while saving settings!" and returns false.
 bool SaveSettings(const EncoderSettings& settings);
 

@@ -7,6 +7,7 @@
 #include "settings/gui/FigureSpaceStyle.h"
 #include "settings/gui/OptionItems.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace tavora {
 
@@ -29,7 +31,7 @@ constexpr uint32_t kBrowseFlags =
     kBrowseOnlyFileSystemFolders | kBrowseEditBox | kBrowseNewDialogStyle;
 
 DialogTemplate OptionTemplate() {
-    DialogTemplate t(COption::kTemplateId, "Options", 316, 166, kDialogSystemMenu);
+    DialogTemplate t(COption::kTemplateId, "Options", 316, 316, kDialogSystemMenu);
     t.Add(ControlKind::Label, kNoControlId, "Output Folder:", 7, 3, 50, 8);
     // Read-only rather than disabled: nobody can type in it, but a long path can
     // still be scrolled, selected and copied.
@@ -47,11 +49,39 @@ DialogTemplate OptionTemplate() {
     t.Add(ControlKind::DropDownList, COption::kBitrateListId, "", 109, 97, 190, 12);
     t.Add(ControlKind::Label, COption::kNoteId,
           "NOTE: The Bitrate is Estimated  for Stereo 44100 Hz.", 21, 120, 257, 12);
-    t.Add(ControlKind::PushButton, COption::kResetId, "Reset", 54, 147, 50, 14);
-    t.Add(ControlKind::DefaultPushButton, kIdOk, "OK", 133, 147, 50, 14);
-    t.Add(ControlKind::PushButton, kIdCancel, "Cancel", 212, 147, 50, 14);
+    // The conversion's own choices, in rows like the encoder's.
+    t.Add(ControlKind::GroupBox, kNoControlId, "Conversion", 7, 146, 302, 141);
+    t.Add(ControlKind::Label, COption::kSoundLabelId, "Sound:", 21, 164, 86, 12, kStyleCentreImage);
+    t.Add(ControlKind::DropDownList, COption::kSoundListId, "", 109, 164, 190, 12);
+    t.Add(ControlKind::Label, COption::kLanesLabelId, "Files at once:", 21, 187, 86, 12,
+          kStyleCentreImage);
+    t.Add(ControlKind::DropDownList, COption::kLanesListId, "", 109, 187, 190, 12);
+    t.Add(ControlKind::Label, COption::kOnErrorLabelId, "When a file fails:", 21, 210, 86, 12,
+          kStyleCentreImage);
+    t.Add(ControlKind::DropDownList, COption::kOnErrorListId, "", 109, 210, 190, 12);
+    t.Add(ControlKind::Label, COption::kExistingLabelId, "When the MP3 exists:", 21, 233, 86, 12,
+          kStyleCentreImage);
+    t.Add(ControlKind::DropDownList, COption::kExistingListId, "", 109, 233, 190, 12);
+    t.Add(ControlKind::CheckBox, COption::kVerifyCheckId, "Check every MP3 by decoding it", 21, 255,
+          278, 10);
+    t.Add(ControlKind::CheckBox, COption::kKeepFoldersCheckId, "Keep the folders of added folders",
+          21, 270, 278, 10);
+    t.Add(ControlKind::PushButton, COption::kResetId, "Reset", 54, 297, 50, 14);
+    t.Add(ControlKind::DefaultPushButton, kIdOk, "OK", 133, 297, 50, 14);
+    t.Add(ControlKind::PushButton, kIdCancel, "Cancel", 212, 297, 50, 14);
     return t;
 }
+
+// The lists in the order they appear, with their labels.
+constexpr std::pair<int, int> kLabelledLists[] = {
+    {COption::kFrequencyLabelId, COption::kFrequencyListId},
+    {COption::kChannelLabelId, COption::kChannelListId},
+    {COption::kBitrateLabelId, COption::kBitrateListId},
+    {COption::kSoundLabelId, COption::kSoundListId},
+    {COption::kLanesLabelId, COption::kLanesListId},
+    {COption::kOnErrorLabelId, COption::kOnErrorListId},
+    {COption::kExistingLabelId, COption::kExistingListId},
+};
 
 void Fill(QComboBox* list, const std::vector<std::string>& texts, int selected, int fallback) {
     if (!list)
@@ -75,16 +105,18 @@ int16_t Selected(const QComboBox* list, int16_t fallback) {
 COption::COption(QWidget* parent, EncoderSettings& settings)
     : CTemplateDlg(OptionTemplate(), parent), settings_(settings) {
     // Every control is named for the assistive tools by its label.
-    const std::pair<int, int> labelled[] = {{kFrequencyLabelId, kFrequencyListId},
-                                            {kChannelLabelId, kChannelListId},
-                                            {kBitrateLabelId, kBitrateListId}};
     auto* listStyle = new FigureSpaceStyle();
     listStyle->setParent(this);
-    for (const auto& [labelId, listId] : labelled) {
-        if (auto* label = ItemAs<QLabel>(labelId))
-            label->setBuddy(Item(listId));
-        if (auto* list = Item(listId))
+    for (const auto& [labelId, listId] : kLabelledLists) {
+        auto* label = ItemAs<QLabel>(labelId);
+        auto* list = Item(listId);
+        if (label)
+            label->setBuddy(list);
+        if (list) {
             list->setStyle(listStyle);
+            if (label)
+                list->setAccessibleName(label->text());
+        }
     }
     if (auto* edit = ItemAs<QLineEdit>(kOutputFolderId))
         edit->setAccessibleName(QStringLiteral("Output Folder:"));
@@ -105,7 +137,7 @@ void COption::WidenToContents() {
     // font their longest items may not fit. Widen the lists, their frame, the
     // folder row and the dialog by the same amount, and keep the buttons centred.
     int wider = 0;
-    for (int id : {kFrequencyListId, kChannelListId, kBitrateListId}) {
+    for (const auto& [labelId, id] : kLabelledLists) {
         // Until first shown, a list's size hint is the width of its longest item.
         // Leading blanks show as figure spaces, a little wider than measured here.
         if (auto* list = ItemAs<QComboBox>(id))
@@ -124,9 +156,12 @@ void COption::WidenToContents() {
         if (w)
             w->move(w->x() + dx, w->y());
     };
-    for (int id : {kFrequencyListId, kChannelListId, kBitrateListId, kOutputFolderId})
+    for (const auto& [labelId, id] : kLabelledLists)
         grow(Item(id));
-    grow(findChild<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly));
+    for (int id : {kOutputFolderId, kVerifyCheckId, kKeepFoldersCheckId})
+        grow(Item(id));
+    for (auto* group : findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
+        grow(group);
     shift(Item(kBrowseId), wider);
     for (int id : {kResetId, kIdOk, kIdCancel})
         shift(Item(id), wider / 2);
@@ -153,6 +188,15 @@ void COption::ShowSettings() {
          kDefaultChannelMode);
     Fill(ItemAs<QComboBox>(kBitrateListId), BitrateItemTexts(), settings_.bitrateIndex,
          kDefaultBitrateIndex);
+    Fill(ItemAs<QComboBox>(kSoundListId), SoundItemTexts(), settings_.sound, kSoundVoiceBand);
+    Fill(ItemAs<QComboBox>(kLanesListId), LaneItemTexts(), settings_.lanes, kLanesAutomatic);
+    Fill(ItemAs<QComboBox>(kOnErrorListId), OnErrorItemTexts(), settings_.onError, kOnErrorStop);
+    Fill(ItemAs<QComboBox>(kExistingListId), ExistingItemTexts(), settings_.existing,
+         kExistingNumber);
+    if (auto* check = ItemAs<QCheckBox>(kVerifyCheckId))
+        check->setChecked(settings_.verify != 0);
+    if (auto* check = ItemAs<QCheckBox>(kKeepFoldersCheckId))
+        check->setChecked(settings_.keepFolders != 0);
 }
 
 void COption::OnCommand(int id) {
@@ -208,6 +252,16 @@ void COption::OnOK() {
         Selected(ItemAs<QComboBox>(kFrequencyListId), kDefaultFrequencyIndex);
     settings_.channelMode = Selected(ItemAs<QComboBox>(kChannelListId), kDefaultChannelMode);
     settings_.bitrateIndex = Selected(ItemAs<QComboBox>(kBitrateListId), kDefaultBitrateIndex);
+    settings_.sound = Selected(ItemAs<QComboBox>(kSoundListId), kSoundVoiceBand);
+    settings_.lanes = Selected(ItemAs<QComboBox>(kLanesListId), kLanesAutomatic);
+    settings_.onError = Selected(ItemAs<QComboBox>(kOnErrorListId), kOnErrorStop);
+    settings_.existing = Selected(ItemAs<QComboBox>(kExistingListId), kExistingNumber);
+    const auto checked = [this](int id, int16_t fallback) -> int16_t {
+        const auto* check = ItemAs<QCheckBox>(id);
+        return check ? (check->isChecked() ? 1 : 0) : fallback;
+    };
+    settings_.verify = checked(kVerifyCheckId, 1);
+    settings_.keepFolders = checked(kKeepFoldersCheckId, 0);
     EndDialog(kIdOk);
 }
 

@@ -7,7 +7,8 @@
 
 namespace tavora {
 
-// The options dialog: output folder, sampling frequency, channel mode and bit rate.
+// The options dialog: output folder, sampling frequency, channel mode and bit rate,
+// then how a conversion goes (sound, files at once, failures, existing MP3s, checks, folders).
 // It edits the settings record in memory; the record reaches Config.ini when the
 // main window closes. OK stores the choices, Cancel stores nothing, and Reset
 // deletes Config.ini and returns every setting to its default at once.
@@ -27,6 +28,17 @@ public:
     static constexpr int kBitrateListId = 1090;
     static constexpr int kNoteId = 1091;
     static constexpr int kResetId = 3;
+    // The "Conversion" group.
+    static constexpr int kSoundLabelId = 1100;
+    static constexpr int kSoundListId = 1101;
+    static constexpr int kLanesLabelId = 1102;
+    static constexpr int kLanesListId = 1103;
+    static constexpr int kOnErrorLabelId = 1104;
+    static constexpr int kOnErrorListId = 1105;
+    static constexpr int kExistingLabelId = 1106;
+    static constexpr int kExistingListId = 1107;
+    static constexpr int kVerifyCheckId = 1108;
+    static constexpr int kKeepFoldersCheckId = 1109;
 
     explicit COption(QWidget* parent = nullptr, EncoderSettings& settings = g_settings());
 

@@ -43,4 +43,38 @@ const std::vector<std::string>& BitrateItemTexts() {
     return items;
 }
 
+const std::vector<std::string>& SoundItemTexts() {
+    static const std::vector<std::string> items = {
+        " Voice band, 100 Hz to 7 kHz (Standard)",
+        " Full range (Music)",
+    };
+    return items;
+}
+
+const std::vector<std::string>& LaneItemTexts() {
+    static const std::vector<std::string> items = [] {
+        std::vector<std::string> texts = {" Automatic (one per processor)"};
+        for (int lanes = 1; lanes <= kMaxLanes; ++lanes)
+            texts.push_back(" " + std::to_string(lanes));
+        return texts;
+    }();
+    return items;
+}
+
+const std::vector<std::string>& OnErrorItemTexts() {
+    static const std::vector<std::string> items = {
+        " Stop converting",
+        " Go on with the next file",
+    };
+    return items;
+}
+
+const std::vector<std::string>& ExistingItemTexts() {
+    static const std::vector<std::string> items = {
+        " Add a number to the new name",
+        " Skip the file if its MP3 is complete",
+    };
+    return items;
+}
+
 } // namespace tavora

@@ -12,4 +12,10 @@ const std::vector<std::string>& FrequencyItemTexts();
 const std::vector<std::string>& ChannelItemTexts();
 const std::vector<std::string>& BitrateItemTexts();
 
+// The "Conversion" group's lists; an item's index is the stored value.
+const std::vector<std::string>& SoundItemTexts();
+const std::vector<std::string>& LaneItemTexts();
+const std::vector<std::string>& OnErrorItemTexts();
+const std::vector<std::string>& ExistingItemTexts();
+
 } // namespace tavora

@@ -114,7 +114,9 @@ TEST_F(SettingsFixture, FirstStartCreatesFolderAndEmptyFileThenCloseWritesDefaul
 
     ASSERT_TRUE(SaveSettings(s));
     EXPECT_EQ(ReadText(Ini()), "[OUTPUT]\nDesDir=" + home.Path() +
-                                   "/Music/\n[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n");
+                                   "/Music/\nExisting=0\nKeepFolders=0\n[MP3]\nLameBits=11\n"
+                                   "LameChannel=0\nFreq=0\nSound=0\n[TASK]\nLanes=0\nOnError=0\n"
+                                   "Verify=1\n");
     EXPECT_EQ(boxes->Count(), 0u);
 }
 
@@ -147,7 +149,9 @@ TEST_F(SettingsFixture, OutOfRangeValuesBecomeDefaults) {
         {"LameBits=65547\nFreq=65544\nLameChannel=-65535\n", 11, 0,
          0}, // would wrap into range as int16
         {"LameBits=16\nFreq=8\nLameChannel=2\n", 16, 8, 2},
-        {"LameBits= 5 \nFreq=2x\nLameChannel=+1\n", 5, 2, 1},
+        {"LameBits= 5 \nFreq=2x\nLameChannel=+1\n", 5, 0, 1}, // "2x" is no number
+        {"LameBits=abc\nFreq=\nLameChannel=1.5\n", 11, 0, 0},
+        {"LameBits=0x10\nFreq=\"3\"\nLameChannel=- 1\n", 11, 3, 0},
     };
     for (const auto& c : cases) {
         WriteIni(std::string("[MP3]\n") + c.text);
@@ -160,6 +164,69 @@ TEST_F(SettingsFixture, OutOfRangeValuesBecomeDefaults) {
     }
 }
 
+TEST_F(SettingsFixture, ConversionKeysRoundTripAndDamagedValuesGiveTheirDefaults) {
+    struct Key {
+        const char* section;
+        const char* name;
+        int16_t EncoderSettings::*field;
+        int16_t fallback, highest;
+    } keys[] = {
+        {"MP3", "Sound", &EncoderSettings::sound, 0, 1},
+        {"TASK", "Lanes", &EncoderSettings::lanes, 0, 16},
+        {"TASK", "OnError", &EncoderSettings::onError, 0, 1},
+        {"TASK", "Verify", &EncoderSettings::verify, 1, 1},
+        {"OUTPUT", "Existing", &EncoderSettings::existing, 0, 1},
+        {"OUTPUT", "KeepFolders", &EncoderSettings::keepFolders, 0, 1},
+    };
+    for (const auto& key : keys) {
+        const std::string head = std::string("[") + key.section + "]\n" + key.name + "=";
+        // Every value the key accepts is read back as written, blanks around it aside.
+        for (int v = 0; v <= key.highest; ++v) {
+            WriteIni(head + " " + std::to_string(v) + "\t\n");
+            EncoderSettings s;
+            ASSERT_TRUE(LoadSettings(s));
+            EXPECT_EQ(s.*key.field, v) << key.name;
+            ASSERT_TRUE(SaveSettings(s));
+            EncoderSettings again;
+            ASSERT_TRUE(LoadSettings(again));
+            EXPECT_EQ(again.*key.field, v) << key.name;
+        }
+        const std::string damagedValues[] = {
+            "", "abc", "1x", "x1", "-1", std::to_string(key.highest + 1), "99999999999", "1 1"};
+        for (const auto& damaged : damagedValues) {
+            WriteIni(head + damaged + "\n");
+            EncoderSettings s;
+            s.*key.field = 7; // a value no key uses, so a missed read shows
+            ASSERT_TRUE(LoadSettings(s));
+            EXPECT_EQ(s.*key.field, key.fallback) << key.name << "=" << damaged;
+        }
+    }
+    // Missing keys keep the old program's behaviour.
+    WriteIni("");
+    EncoderSettings s;
+    ASSERT_TRUE(LoadSettings(s));
+    EXPECT_EQ(s.sound, kSoundVoiceBand);
+    EXPECT_EQ(s.lanes, kLanesAutomatic);
+    EXPECT_EQ(s.onError, kOnErrorStop);
+    EXPECT_EQ(s.verify, 1);
+    EXPECT_EQ(s.existing, kExistingNumber);
+    EXPECT_EQ(s.keepFolders, 0);
+}
+
+TEST_F(SettingsFixture, AnEmptyOrRelativeOutputFolderGivesTheDefault) {
+    for (const char* folder : {"", "  ", "Music/out", "./out", "~/Music"}) {
+        WriteIni(std::string("[OUTPUT]\nDesDir=") + folder + "\n");
+        EncoderSettings s;
+        s.outputFolder = "/before/";
+        ASSERT_TRUE(LoadSettings(s));
+        EXPECT_EQ(s.outputFolder, DefaultOutputFolder()) << "'" << folder << "'";
+    }
+    WriteIni("[OUTPUT]\nDesDir=/srv/out\n");
+    EncoderSettings s;
+    ASSERT_TRUE(LoadSettings(s));
+    EXPECT_EQ(s.outputFolder, "/srv/out");
+}
+
 TEST_F(SettingsFixture, SaveKeepsForeignContentAndRewritesKnownKeys) {
     WriteIni("; my notes\n[Extra]\nk=v\n[mp3]\nFreq=1\nOther=keep\n");
     EncoderSettings s;
@@ -167,7 +234,8 @@ TEST_F(SettingsFixture, SaveKeepsForeignContentAndRewritesKnownKeys) {
     s.frequencyIndex = 5;
     ASSERT_TRUE(SaveSettings(s));
     EXPECT_EQ(ReadText(Ini()), "; my notes\n[Extra]\nk=v\n[mp3]\nFreq=5\nOther=keep\nLameBits=11\n"
-                               "LameChannel=0\n[OUTPUT]\nDesDir=/out/\n");
+                               "LameChannel=0\nSound=0\n[OUTPUT]\nDesDir=/out/\nExisting=0\n"
+                               "KeepFolders=0\n[TASK]\nLanes=0\nOnError=0\nVerify=1\n");
 }
 
 TEST_F(SettingsFixture, AFolderWithALineBreakIsNeverWritten) {

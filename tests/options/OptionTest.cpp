@@ -8,6 +8,7 @@
 #include "tests/support/OggFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -317,4 +318,88 @@ TEST_F(OptionFixture, TheOptionsCommandRewritesTheSummaryWhateverTheResult) {
                        [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
     EXPECT_EQ(RunOptionsDialog(nullptr, refresh, settings), 1);
     EXPECT_EQ(refreshed, 3);
+}
+
+TEST_F(OptionFixture, TheConversionGroupShowsStoresAndResetsItsChoices) {
+    auto d = Open();
+    struct Row {
+        int labelId, listId;
+        const char* label;
+        std::vector<std::string> items;
+        int16_t EncoderSettings::*field;
+    } rows[] = {
+        {COption::kSoundLabelId, COption::kSoundListId, "Sound:", SoundItemTexts(),
+         &EncoderSettings::sound},
+        {COption::kLanesLabelId, COption::kLanesListId, "Files at once:", LaneItemTexts(),
+         &EncoderSettings::lanes},
+        {COption::kOnErrorLabelId, COption::kOnErrorListId,
+         "When a file fails:", OnErrorItemTexts(), &EncoderSettings::onError},
+        {COption::kExistingLabelId, COption::kExistingListId,
+         "When the MP3 exists:", ExistingItemTexts(), &EncoderSettings::existing},
+    };
+    EXPECT_EQ(SoundItemTexts(), (std::vector<std::string>{" Voice band, 100 Hz to 7 kHz (Standard)",
+                                                          " Full range (Music)"}));
+    ASSERT_EQ(LaneItemTexts().size(), 17u);
+    EXPECT_EQ(LaneItemTexts()[0], " Automatic (one per processor)");
+    EXPECT_EQ(LaneItemTexts()[16], " 16");
+    EXPECT_EQ(OnErrorItemTexts(),
+              (std::vector<std::string>{" Stop converting", " Go on with the next file"}));
+    EXPECT_EQ(ExistingItemTexts(),
+              (std::vector<std::string>{" Add a number to the new name",
+                                        " Skip the file if its MP3 is complete"}));
+
+    // Below the encoder's group, in one frame, top to bottom, each list named by its label
+    // and showing the stored (default) value.
+    QGroupBox* conversion = nullptr;
+    for (auto* group : d->findChildren<QGroupBox*>())
+        if (group->title() == "Conversion")
+            conversion = group;
+    ASSERT_NE(conversion, nullptr);
+    int lastY = d->ItemAs<QComboBox>(COption::kBitrateListId)->y();
+    for (const auto& row : rows) {
+        const QComboBox* list = List(*d, row.listId);
+        EXPECT_EQ(d->ItemAs<QLabel>(row.labelId)->text(), row.label);
+        EXPECT_EQ(list->accessibleName(), row.label);
+        EXPECT_EQ(Items(list).size(), int(row.items.size()));
+        EXPECT_EQ(list->currentIndex(), settings.*row.field);
+        EXPECT_GT(list->y(), lastY);
+        EXPECT_GE(list->width(), list->sizeHint().width()) << row.label;
+        EXPECT_TRUE(conversion->geometry().contains(list->geometry())) << row.label;
+        lastY = list->y();
+    }
+    auto* verify = d->ItemAs<QCheckBox>(COption::kVerifyCheckId);
+    auto* keep = d->ItemAs<QCheckBox>(COption::kKeepFoldersCheckId);
+    ASSERT_TRUE(verify && keep);
+    EXPECT_EQ(verify->text(), "Check every MP3 by decoding it");
+    EXPECT_EQ(keep->text(), "Keep the folders of added folders");
+    EXPECT_TRUE(verify->isChecked());
+    EXPECT_FALSE(keep->isChecked());
+    EXPECT_TRUE(conversion->geometry().contains(keep->geometry()));
+    EXPECT_GT(d->Item(1)->y(), conversion->geometry().bottom()); // OK below the group
+    EXPECT_TRUE(d->rect().contains(d->Item(COption::kResetId)->geometry()));
+
+    // OK stores each list's index and each box.
+    for (const auto& row : rows)
+        List(*d, row.listId)->setCurrentIndex(int(row.items.size()) - 1);
+    verify->setChecked(false);
+    keep->setChecked(true);
+    Press(*d, 1);
+    for (const auto& row : rows)
+        EXPECT_EQ(settings.*row.field, int(row.items.size()) - 1) << row.label;
+    EXPECT_EQ(settings.verify, 0);
+    EXPECT_EQ(settings.keepFolders, 1);
+
+    // Reset returns them to their defaults at once.
+    auto again = Open();
+    EXPECT_EQ(List(*again, COption::kLanesListId)->currentText(), " 16");
+    EXPECT_FALSE(again->ItemAs<QCheckBox>(COption::kVerifyCheckId)->isChecked());
+    ScopedMessageResponder boxes;
+    boxes->Answer(MsgResult::Yes);
+    Press(*again, COption::kResetId);
+    for (const auto& row : rows)
+        EXPECT_EQ(List(*again, row.listId)->currentIndex(), 0) << row.label;
+    EXPECT_TRUE(again->ItemAs<QCheckBox>(COption::kVerifyCheckId)->isChecked());
+    EXPECT_FALSE(again->ItemAs<QCheckBox>(COption::kKeepFoldersCheckId)->isChecked());
+    EXPECT_EQ(settings.lanes, kLanesAutomatic);
+    EXPECT_EQ(settings.verify, 1);
 }
