@@ -17,6 +17,7 @@ struct CliOptions {
     std::optional<int16_t> frequencyIndex; // 0 = automatic
     std::optional<int16_t> channelMode;
     std::optional<unsigned> jobs; // files converted at once; unset: one per online CPU
+    std::optional<int16_t> sound; // --full-range sets kSoundFullRange
     std::vector<std::string> files;
     bool help = false;
     bool version = false;

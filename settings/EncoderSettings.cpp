@@ -95,6 +95,9 @@ std::string SettingsSummaryText(const EncoderSettings& s) {
     default:
         break;
     }
+    // The voice band is the standard and goes unnamed.
+    if (s.sound == kSoundFullRange)
+        text += " Full Range;";
     return text;
 }
 

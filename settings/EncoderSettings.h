@@ -64,7 +64,8 @@ bool ValidChannelMode(int mode);
 // "ogg" or "mp3"; empty for other codes.
 std::string OutputExtension(int audioType);
 
-// One-line encoder summary, e.g. "MP3:  CBR 128 kbps; Automatic Frequency; Automatic Channel;".
+// One-line encoder summary, e.g. "MP3:  CBR 128 kbps; Automatic Frequency; Automatic Channel;",
+// followed by " Full Range;" in full range.
 std::string SettingsSummaryText(const EncoderSettings& settings);
 
 // The process-wide settings record.

@@ -104,6 +104,7 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
         {"--jobs", "0", file},
         {"-j", "x", file},
         {file, "-j"},
+        {"--full-range=1", file},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -199,6 +200,34 @@ TEST_F(Cli, ConfigFileGivesDefaultsAndOptionsOverrideThemForOneRun) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     ExpectMp3(root / "auto/a.mp3", 44100, 1, 64, 1.0); // the rest still from the file
 
+    EXPECT_EQ(ReadText(ConfigIni()), ini);
+}
+
+// A 12 kHz tone lies outside the voice band and inside full range.
+TEST_F(Cli, FullRangeForOneRunOrFromTheConfigFile) {
+    const std::string a = Source("a.ogg", {44100, 2, 1.5, 12000, 0.25, 0.5f});
+    const fx::OggPcm source = fx::DecodeOgg(a);
+    ASSERT_FALSE(source.pcm.empty());
+    const double level = fx::FitTone(source.pcm, 2, 0, 44100, 12000, 11025).levelDb;
+    auto levelOf = [](const std::string& mp3) {
+        const fx::Mp3Report r = fx::InspectMp3(mp3);
+        EXPECT_TRUE(r.ok) << mp3 << ": " << r.error;
+        return fx::FitTone(r.pcm, r.channels, 0, r.rate, 12000, 11025).levelDb;
+    };
+
+    ProcessResult r = Run({"--output", root / "voice", a});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_LE(levelOf(root / "voice/a.mp3"), level - 6.0);
+
+    r = Run({"--full-range", "--output", root / "full", a});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NEAR(levelOf(root / "full/a.mp3"), level, 1.0);
+
+    const std::string ini = "[MP3]\nSound=1\n";
+    WriteConfig(ini);
+    r = Run({"--output", root / "fromini", a});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NEAR(levelOf(root / "fromini/a.mp3"), level, 1.0);
     EXPECT_EQ(ReadText(ConfigIni()), ini);
 }
 

@@ -67,19 +67,24 @@ TEST(EncoderSettings, ChannelRules) {
 
 TEST(EncoderSettings, SummaryTexts) {
     struct Case {
-        int16_t bits, freq, channels;
+        int16_t bits, freq, channels, sound;
         const char* text;
     } cases[] = {
-        {11, 0, 0, "MP3:  CBR 128 kbps; Automatic Frequency; Automatic Channel;"},
-        {0, 1, 1, "MP3:  CBR   8 kbps;  8000 Hz; Mono;"},
-        {0, 3, 2, "MP3:  CBR   8 kbps; 12000 Hz; Stereo;"},
-        {16, 8, 7, "MP3:  CBR 320 kbps; 44100 Hz;"},
+        {11, 0, 0, kSoundVoiceBand, "MP3:  CBR 128 kbps; Automatic Frequency; Automatic Channel;"},
+        {0, 1, 1, kSoundVoiceBand, "MP3:  CBR   8 kbps;  8000 Hz; Mono;"},
+        {0, 3, 2, kSoundVoiceBand, "MP3:  CBR   8 kbps; 12000 Hz; Stereo;"},
+        {16, 8, 7, kSoundVoiceBand, "MP3:  CBR 320 kbps; 44100 Hz;"},
+        {11, 0, 0, kSoundFullRange,
+         "MP3:  CBR 128 kbps; Automatic Frequency; Automatic Channel; Full Range;"},
+        {16, 8, 2, kSoundFullRange, "MP3:  CBR 320 kbps; 44100 Hz; Stereo; Full Range;"},
+        {16, 8, 7, kSoundFullRange, "MP3:  CBR 320 kbps; 44100 Hz; Full Range;"},
     };
     for (const auto& c : cases) {
         EncoderSettings s;
         s.bitrateIndex = c.bits;
         s.frequencyIndex = c.freq;
         s.channelMode = c.channels;
+        s.sound = c.sound;
         EXPECT_EQ(SettingsSummaryText(s), c.text);
     }
     EncoderSettings ogg;
