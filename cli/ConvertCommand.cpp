@@ -138,6 +138,12 @@ int RunConvertCommand(int argc, char** argv) {
         return 1;
     }
     task::BuildTaskList(*state, task::MemoryTableRows(table), false, settings);
+    // Full range leaves out the effects chain where it would change nothing;
+    // the convert benchmark sets this to measure what that saves.
+    if (const char* chain = std::getenv("TAVORA_EFFECTS_CHAIN");
+        chain && std::string(chain) == "always")
+        for (engine::CConversionTask& job : state->tasks)
+            job.needsEffects = 1;
 
     auto window = std::make_shared<platform::QueueMessageTarget>(
         [&view](platform::Message& msg) { view.Handle(msg); });

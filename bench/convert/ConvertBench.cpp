@@ -1,7 +1,7 @@
 // Converter benchmark: tavora-convert at its defaults against the sox command
 // line that runs the same chain into MP3, and against lame alone on audio that
-// sox has already decoded and filtered. Every figure comes from the same run,
-// on the same generated files, so the ratios hold on any machine. The sources
+// sox has already decoded and filtered; then full range against the voice band. Every figure comes
+// from the same run, on the same generated files, so the ratios hold on any machine. The sources
 // carry the tags and cover of a typical album file, and the time of the tag
 // step is set against the whole conversion.
 #include "bench/convert/BenchSupport.h"
@@ -169,6 +169,46 @@ int main(int argc, char** argv) {
                     "", tagStep, kTagRepeats, double(tagBytes) / 1024.0, share, Verdict(okTags),
                     t.wall - p.wall, t.cpu - p.cpu);
     }
+    // Full range against the voice band on the 44.1 kHz file, and what leaving
+    // out the effects chain saves there (the chain would pass the samples unchanged).
+    {
+        const std::string ogg = (dir / "music44100.ogg").string();
+        const std::string out = (dir / "sound").string();
+        auto command = [&](std::vector<std::string> pre, std::vector<std::string> options,
+                           const std::string& folder) {
+            std::vector<std::string> args = {"/usr/bin/env"};
+            args.insert(args.end(), pre.begin(), pre.end());
+            args.insert(args.end(), {tavora, "--no-tags", "--output", out + folder});
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back(ogg);
+            return Command{args, out + folder + "/music44100.mp3", {}};
+        };
+        std::vector<Command> commands = {
+            command({}, {}, "-voice"),
+            command({}, {"--full-range"}, "-full"),
+            command({"TAVORA_EFFECTS_CHAIN=always"}, {"--full-range"}, "-chain"),
+        };
+        if (!RunInterleaved(commands, env, kRepeats))
+            return 1;
+        const Measure v = Median(commands[0]), f = Median(commands[1]), c = Median(commands[2]);
+        getloadavg(load, 3);
+        std::printf("44100 Hz stereo, sound (--no-tags, median of %d, load average %.2f)\n",
+                    kRepeats, load[0]);
+        std::printf("%-10s %-24s %8.3f %8.3f %9.1f\n", "", "voice band", v.wall, v.cpu, v.peakMiB);
+        std::printf("%-10s %-24s %8.3f %8.3f %9.1f\n", "", "full range", f.wall, f.cpu, f.peakMiB);
+        std::printf("%-10s %-24s %8.3f %8.3f %9.1f\n", "", "full range, chain kept", c.wall, c.cpu,
+                    c.peakMiB);
+        const double wall = f.wall / v.wall, cpu = f.cpu / v.cpu;
+        const bool okWall = wall <= 1.0, okCpu = cpu <= 1.0;
+        missed += !okWall + !okCpu;
+        std::printf("%-10s full/voice wall %.2fx (<= 1.00 %s)  CPU %.2fx (<= 1.00 %s)\n", "", wall,
+                    Verdict(okWall), cpu, Verdict(okCpu));
+        std::printf("%-10s leaving out the chain saves %.3f s wall (%.1f %%), %.3f s CPU "
+                    "(%.1f %%), %.1f MiB peak\n\n",
+                    "", c.wall - f.wall, 100.0 * (c.wall - f.wall) / c.wall, c.cpu - f.cpu,
+                    100.0 * (c.cpu - f.cpu) / c.cpu, c.peakMiB - f.peakMiB);
+    }
+
     std::error_code ec;
     fs::remove_all(dir, ec);
     std::printf("%s\n", missed == 0 ? "all targets met" : "some targets missed");
