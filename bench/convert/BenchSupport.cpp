@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <random>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +81,8 @@ bool WriteMusicLikeOgg(const std::string& path, long rate, double seconds) {
 Measure RunMeasured(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     Measure m;
     std::fflush(stdout); // or the child would inherit what is still buffered
+    // The child's stderr, to say why a run failed.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors(std::tmpfile(), &std::fclose);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -90,7 +94,8 @@ Measure RunMeasured(const std::vector<std::string>& argv, const std::vector<std:
             envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
         const int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0)
+        const int err = errors ? fileno(errors.get()) : null;
+        if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
             _exit(126);
         execve(args[0], args.data(), envp.data());
         _exit(127);
@@ -104,6 +109,17 @@ Measure RunMeasured(const std::vector<std::string>& argv, const std::vector<std:
             usage.ru_stime.tv_usec / 1e6;
     m.peakMiB = usage.ru_maxrss / 1024.0; // kilobytes on Linux
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!m.ok) {
+        std::fprintf(stderr, "%s ended with status %d; its last words:\n", argv[0].c_str(),
+                     WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        if (errors) {
+            std::string text(4096, '\0');
+            const long size = std::ftell(errors.get());
+            std::fseek(errors.get(), std::max(0L, size - 4096), SEEK_SET);
+            text.resize(std::fread(text.data(), 1, text.size(), errors.get()));
+            std::fputs(text.c_str(), stderr);
+        }
+    }
     return m;
 }
 
