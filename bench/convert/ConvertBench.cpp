@@ -71,7 +71,10 @@ const char* Verdict(bool ok) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string tavora = argc > 1 ? argv[1] : TAVORA_CONVERT;
+    // --sound-only runs the full-range comparison alone.
+    const bool soundOnly = argc > 1 && std::string(argv[1]) == "--sound-only";
+    const int first = soundOnly ? 2 : 1;
+    const std::string tavora = argc > first ? argv[first] : TAVORA_CONVERT;
     const std::string sox = "/usr/bin/sox", lame = "/usr/bin/lame";
     for (const auto& tool : {tavora, sox, lame})
         if (access(tool.c_str(), X_OK) != 0) {
@@ -97,6 +100,8 @@ int main(int argc, char** argv) {
                 kSeconds, kRepeats, load[0]);
     std::printf("%-10s %-24s %8s %8s %9s\n", "source", "command", "wall s", "CPU s", "peak MiB");
     for (long rate : {44100L, 48000L}) {
+        if (soundOnly)
+            break;
         const std::string name = "music" + std::to_string(rate);
         const std::string ogg = (dir / (name + ".ogg")).string();
         if (!WriteMusicLikeOgg(ogg, rate, kSeconds)) {
@@ -173,6 +178,10 @@ int main(int argc, char** argv) {
     // out the effects chain saves there (the chain would pass the samples unchanged).
     {
         const std::string ogg = (dir / "music44100.ogg").string();
+        if (!fs::exists(ogg) && !WriteMusicLikeOgg(ogg, 44100, kSeconds)) {
+            std::fprintf(stderr, "cannot write %s\n", ogg.c_str());
+            return 1;
+        }
         const std::string out = (dir / "sound").string();
         auto command = [&](std::vector<std::string> pre, std::vector<std::string> options,
                            const std::string& folder) {
