@@ -15,6 +15,11 @@ namespace tavora::cli {
 // nor send a sequence to the terminal. A backslash stays as it is.
 std::string EscapeControls(const std::string& text);
 
+// Whether printing to stream has stopped because a write to it failed (its
+// reader went away, as "| head -n 1" does). Nothing more is written to such a
+// stream; the conversion goes on.
+bool StreamClosed(std::FILE* stream);
+
 // How each job of the batch ended, as the log told it.
 struct JobOutcome {
     std::string source;
