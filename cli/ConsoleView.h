@@ -20,6 +20,11 @@ std::string EscapeControls(const std::string& text);
 // stream; the conversion goes on.
 bool StreamClosed(std::FILE* stream);
 
+// Opens /dev/null on each of stdin, stdout and stderr that the process was
+// started without (">&-"), so that the next file opened, such as an MP3, can
+// never take its place and receive the log. Call it before opening anything.
+void KeepStandardStreamsOpen();
+
 // How each job of the batch ended, as the log told it.
 struct JobOutcome {
     std::string source;

@@ -107,6 +107,7 @@ void PrintSummary(std::FILE* out, const std::vector<JobOutcome>& outcomes, size_
 } // namespace
 
 int RunConvertCommand(int argc, char** argv) {
+    KeepStandardStreamsOpen();
     platform::SetInstanceName(platform::InstanceNameFromArgv0(argc > 0 ? argv[0] : nullptr));
     const std::string program = platform::InstanceName();
     // The engine's two message boxes (a missing encoder library) go to stderr.

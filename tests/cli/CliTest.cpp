@@ -542,12 +542,16 @@ TEST_F(Cli, ClosedOutputStreamsNeitherKillNorStopTheConversion) {
     const struct {
         const char* name;
         int outLines, errLines;
+        bool stdoutClosed;
         bool missingInput; // gives stderr something to say
+        bool onlyA;
         int exitCode;
     } cases[] = {
-        {"stdout closed after its first line", 1, -1, false, 0},
-        {"stderr closed at once", -1, 0, true, 1},
-        {"both closed at once", 0, 0, true, 1},
+        {"stdout closed after its first line", 1, -1, false, false, false, 0},
+        {"stderr closed at once", -1, 0, false, true, false, 1},
+        {"both closed at once", 0, 0, false, true, false, 1},
+        // The lowest free descriptor goes to the next file opened: the MP3.
+        {"no stdout from the start", -1, -1, true, false, true, 0},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -556,14 +560,20 @@ TEST_F(Cli, ClosedOutputStreamsNeitherKillNorStopTheConversion) {
         std::vector<std::string> args = {"-j1", "--output", out};
         if (c.missingInput)
             args.push_back(root / "src/missing.ogg");
-        args.insert(args.end(), {a, b});
+        args.push_back(a);
+        if (!c.onlyA)
+            args.push_back(b);
         auto spec = Spec(args);
         spec.outLines = c.outLines;
         spec.errLines = c.errLines;
+        spec.stdoutClosed = c.stdoutClosed;
         const ProcessResult r = fx::RunProcess(spec);
         EXPECT_EQ(r.signal, 0) << r.out << r.err;
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         ExpectMp3(out + "/a.mp3", 44100, 2, 128, 2.0);
-        ExpectMp3(out + "/b.mp3", 44100, 1, 128, 2.0);
+        if (!c.onlyA)
+            ExpectMp3(out + "/b.mp3", 44100, 1, 128, 2.0);
+        // The log goes nowhere rather than into a file that took its place.
+        EXPECT_FALSE(Contains(ReadText(out + "/a.mp3"), "Destination: "));
     }
 }

@@ -65,6 +65,8 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
             dup2(err[1], STDERR_FILENO);
             int devnull = open("/dev/null", O_RDONLY);
             dup2(devnull, STDIN_FILENO);
+            if (spec.stdoutClosed)
+                close(STDOUT_FILENO);
             ExecChild(spec);
         }
         close(out[1]);

@@ -28,7 +28,8 @@ struct ProcessSpec {
     // Not with terminal.
     int outLines = -1;
     int errLines = -1;
-    int timeoutMs = 60000; // killed after this
+    bool stdoutClosed = false; // the program starts with no stdout, as after ">&-"
+    int timeoutMs = 60000;     // killed after this
 };
 
 ProcessResult RunProcess(const ProcessSpec& spec);
