@@ -173,12 +173,17 @@ int RunConvertCommand(int argc, char** argv) {
     const auto taskThread = state->taskThread.load();
     bool cancelAsked = false;
     // The handler cancels the task itself; the note follows as soon as the
-    // loop sees it, or after the task has ended, if that came first.
+    // loop sees it, or after the task has ended, if that came first: then it
+    // says that nothing was cut short.
     auto noteCancel = [&] {
         if (cancelAsked || InterruptCount() == 0)
             return;
         cancelAsked = true;
         state->Cancel(); // also for an interrupt that came before the task ran
+        if (view.Finished()) {
+            view.Note("Interrupted after the last file was converted.");
+            return;
+        }
         // A cut-short file gets no tags: with them it would pass for the whole song.
         view.Note(lanes > 1 ? "Stopping: the files being converted are cut short, flushed and "
                               "kept as incomplete MP3s without the source's tags; no further "
@@ -191,9 +196,10 @@ int RunConvertCommand(int argc, char** argv) {
         window->WaitAndProcess(kPumpMs);
         noteCancel();
     }
+    // The task's last messages first: they tell whether it finished.
+    window->ProcessPending();
     noteCancel();
     StopOnInterrupt(nullptr);
-    window->ProcessPending();
     view.EndProgress();
     // A named input that did not convert fails the run too, so that
     // "tavora-convert *.ogg && rm *.ogg" keeps it.
