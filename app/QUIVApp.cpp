@@ -1,5 +1,6 @@
 #include "app/QUIVApp.h"
 
+#include "app/DarkStyle.h"
 #include "app/SingleInstance.h"
 #include "filelist/gui/QUIVDlg.h"
 #include "platform/Instance.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace tavora::app {
@@ -54,7 +54,7 @@ void ApplyColourScheme() {
     const QByteArray scheme = qgetenv("TAVORA_COLOR_SCHEME").toLower();
     if (scheme != "dark")
         return;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateDarkStyle().release()); // the application owns its style
     QPalette p;
     const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230), mid(70, 70, 74);
     p.setColor(QPalette::Window, window);

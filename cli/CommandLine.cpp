@@ -189,10 +189,12 @@ std::string UsageText(const std::string& program) {
            "Unusable files are named on stderr and skipped, as the file list skips them.\n"
            "A file that fails is reported on stderr and the next one follows; a summary ends "
            "the run.\n"
-           "Ctrl+C (or SIGTERM, SIGHUP) cuts the current file short; it is flushed, tagged and\n"
-           "kept as an incomplete file, and no further file is converted.\n"
-           "Exit status: 0 when every usable file converted, 1 when a file failed, the run was\n"
-           "stopped or no file was usable, 2 for a usage error.\n";
+           "Ctrl+C (or SIGTERM, SIGHUP) cuts the current file short; it is flushed and kept\n"
+           "as an incomplete MP3 without the source's tags, and no further file is converted.\n"
+           "A closed output (as with '| head') stops the printing, not the conversion.\n"
+           "Exit status: 0 when every named file converted; 1 when a named file was missing or\n"
+           "unusable, a file failed, the run was stopped by SIGTERM or SIGHUP, or no file was\n"
+           "usable; 2 for a usage error. After Ctrl+C the program ends by SIGINT.\n";
 }
 
 std::string TryHelpText(const std::string& program) {

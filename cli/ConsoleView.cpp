@@ -9,8 +9,10 @@
 #include "task/TaskTexts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -44,7 +46,32 @@ std::string FitColumns(const std::string& text, size_t columns) {
     return text;
 }
 
+// Writes text and flushes it, so that a closed stream shows at once.
+void Put(std::FILE* stream, const char* text) {
+    if (StreamClosed(stream))
+        return;
+    std::fputs(text, stream);
+    std::fflush(stream);
+}
+
 } // namespace
+
+void KeepStandardStreamsOpen() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor: fd itself.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != -1 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+bool StreamClosed(std::FILE* stream) {
+    return std::ferror(stream) != 0;
+}
 
 std::string EscapeControls(const std::string& text) {
     std::string escaped;
@@ -133,15 +160,13 @@ void ConsoleView::AddLogLine(const std::string& text, int level) {
     const std::string number = FormatLogNumber(NextLogLineNumber());
     const std::string time = FormatLogTime(std::time(nullptr));
     std::FILE* stream = level == engine::LOG_ERROR ? errors_ : log_;
-    std::fprintf(stream, "%s%s %s\n", number.c_str(), time.c_str(), EscapeControls(text).c_str());
-    std::fflush(stream);
+    Put(stream, (number + time + " " + EscapeControls(text) + "\n").c_str());
     RedrawProgress();
 }
 
 void ConsoleView::Note(const std::string& text) {
     ClearProgress();
-    std::fprintf(status_, "%s\n", EscapeControls(text).c_str());
-    std::fflush(status_);
+    Put(status_, (EscapeControls(text) + "\n").c_str());
     RedrawProgress();
 }
 
@@ -185,17 +210,13 @@ void ConsoleView::ShowProgress(float current, float overall) {
 }
 
 void ConsoleView::ClearProgress() {
-    if (live_ && !progressLine_.empty()) {
-        std::fputs("\r\033[K", status_);
-        std::fflush(status_);
-    }
+    if (live_ && !progressLine_.empty())
+        Put(status_, "\r\033[K");
 }
 
 void ConsoleView::RedrawProgress() {
-    if (live_ && !progressLine_.empty()) {
-        std::fprintf(status_, "\r\033[K%s", progressLine_.c_str());
-        std::fflush(status_);
-    }
+    if (live_ && !progressLine_.empty())
+        Put(status_, ("\r\033[K" + progressLine_).c_str());
 }
 
 void ConsoleView::EndProgress() {

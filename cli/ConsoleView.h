@@ -15,6 +15,16 @@ namespace tavora::cli {
 // nor send a sequence to the terminal. A backslash stays as it is.
 std::string EscapeControls(const std::string& text);
 
+// Whether printing to stream has stopped because a write to it failed (its
+// reader went away, as "| head -n 1" does). Nothing more is written to such a
+// stream; the conversion goes on.
+bool StreamClosed(std::FILE* stream);
+
+// Opens /dev/null on each of stdin, stdout and stderr that the process was
+// started without (">&-"), so that the next file opened, such as an MP3, can
+// never take its place and receive the log. Call it before opening anything.
+void KeepStandardStreamsOpen();
+
 // How each job of the batch ended, as the log told it.
 struct JobOutcome {
     std::string source;

@@ -49,6 +49,8 @@ EncoderSettings RunSettings(const CliOptions& options) {
 struct Skipped {
     std::string path;
     std::string reason;
+    // Named on the command line: one that did not convert makes the status 1.
+    bool named = true;
 };
 
 // Probes every file as the file list would; returns the number usable.
@@ -75,6 +77,8 @@ int ProbeFiles(const std::vector<std::string>& files, filelist::MemoryFileTable&
 // was skipped or never started.
 void PrintSummary(std::FILE* out, const std::vector<JobOutcome>& outcomes, size_t jobs,
                   const std::vector<Skipped>& skipped) {
+    if (StreamClosed(out))
+        return;
     size_t converted = 0;
     for (const JobOutcome& o : outcomes)
         converted += o.converted;
@@ -103,6 +107,7 @@ void PrintSummary(std::FILE* out, const std::vector<JobOutcome>& outcomes, size_
 } // namespace
 
 int RunConvertCommand(int argc, char** argv) {
+    KeepStandardStreamsOpen();
     platform::SetInstanceName(platform::InstanceNameFromArgv0(argc > 0 ? argv[0] : nullptr));
     const std::string program = platform::InstanceName();
     // The engine's two message boxes (a missing encoder library) go to stderr.
@@ -124,6 +129,7 @@ int RunConvertCommand(int argc, char** argv) {
     }
 
     InstallInterruptHandler(); // until the task runs, an interrupt is only counted
+    IgnoreBrokenPipes();
     const EncoderSettings settings = RunSettings(parsed.options);
     auto state = std::make_shared<engine::ConversionState>();
     ConsoleView view(state, stdout, stderr, stderr, ::isatty(STDERR_FILENO) == 1);
@@ -131,8 +137,10 @@ int RunConvertCommand(int argc, char** argv) {
     filelist::MemoryFileTable table;
     std::vector<Skipped> skipped;
     const int usable = ProbeFiles(parsed.options.files, table, view, skipped);
-    if (InterruptCount() > 0)
+    if (InterruptCount() > 0) {
+        EndByInterruptSignal();
         return 1;
+    }
     if (usable == 0) {
         view.Note(program + ": no usable file to convert.");
         return 1;
@@ -171,34 +179,46 @@ int RunConvertCommand(int argc, char** argv) {
     const auto taskThread = state->taskThread.load();
     bool cancelAsked = false;
     // The handler cancels the task itself; the note follows as soon as the
-    // loop sees it, or after the task has ended, if that came first.
+    // loop sees it, or after the task has ended, if that came first: then it
+    // says that nothing was cut short.
     auto noteCancel = [&] {
         if (cancelAsked || InterruptCount() == 0)
             return;
         cancelAsked = true;
         state->Cancel(); // also for an interrupt that came before the task ran
-        view.Note(lanes > 1 ? "Stopping: the files being converted are cut short, flushed, tagged "
-                              "and kept as incomplete files; no further file is converted "
-                              "(press Ctrl+C again to quit at once)."
-                            : "Stopping: the current file is cut short, flushed, tagged and kept "
-                              "as an incomplete file; no further file is converted "
-                              "(press Ctrl+C again to quit at once).");
+        if (view.Finished()) {
+            view.Note("Interrupted after the last file was converted.");
+            return;
+        }
+        // A cut-short file gets no tags: with them it would pass for the whole song.
+        view.Note(lanes > 1 ? "Stopping: the files being converted are cut short, flushed and "
+                              "kept as incomplete MP3s without the source's tags; no further "
+                              "file is converted (press Ctrl+C again to quit at once)."
+                            : "Stopping: the current file is cut short, flushed and kept as an "
+                              "incomplete MP3 without the source's tags; no further file is "
+                              "converted (press Ctrl+C again to quit at once).");
     };
     while (!taskThread->Finished()) {
         window->WaitAndProcess(kPumpMs);
         noteCancel();
     }
+    // The task's last messages first: they tell whether it finished.
+    window->ProcessPending();
     noteCancel();
     StopOnInterrupt(nullptr);
-    window->ProcessPending();
     view.EndProgress();
-    const int status = view.Finished() ? 0 : 1;
+    // A named input that did not convert fails the run too, so that
+    // "tavora-convert *.ogg && rm *.ogg" keeps it.
+    const bool namedSkipped =
+        std::any_of(skipped.begin(), skipped.end(), [](const Skipped& s) { return s.named; });
+    const int status = view.Finished() && !namedSkipped ? 0 : 1;
     window->Close();
     if (state->tasks.size() > 1 || !view.Finished() || !skipped.empty())
         PrintSummary(stdout, view.Outcomes(), state->tasks.size(), skipped);
 
     std::fflush(stdout);
     std::fflush(stderr);
+    EndByInterruptSignal();
     // A worker that outlived its wait may still run; leave without tearing
     // down what it uses.
     if (task::JobWorkersRunning(*state))

@@ -1,6 +1,7 @@
 #include "tests/cli/Subprocess.h"
 #include "tests/support/Mp3Analysis.h"
 #include "tests/support/OggFixture.h"
+#include "tests/tags/Id3Readback.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,7 @@ TEST_F(Cli, UnusableFilesAreNamedAndSkipped) {
     const ProcessResult r =
         Run({"--output", root / "out", root / "src/missing.ogg", root / "src/text.ogg", good,
              root / "src/empty.ogg", root / "src/valid.wav", root / "src/2 hz.ogg"});
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 1) << "not every named file converted\n" << r.out << r.err;
     const auto err = Lines(r.err);
     const std::vector<std::string> expected = {
         "Skipped " + root / "src/missing.ogg" + ": cannot be opened (No such file or directory).",
@@ -254,6 +255,42 @@ TEST_F(Cli, UnusableFilesAreNamedAndSkipped) {
     EXPECT_EQ(err, expected);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "out"), {}), 1);
     ExpectMp3(root / "out/good.mp3", 44100, 1, 128, 0.5);
+}
+
+// "tavora-convert *.ogg && rm *.ogg" must keep every source that did not
+// convert: each kind of unusable named input alone makes the status 1, and
+// the files after it still convert.
+TEST_F(Cli, EachUnusableNamedInputMakesTheStatusOneAfterTheOthersConvert) {
+    const std::string good = Source("good.ogg", {44100, 2, 0.5});
+    std::filesystem::create_directories(root / "src");
+    ASSERT_TRUE(fx::WriteText(root / "src/text.ogg", "no audio here"));
+    ASSERT_TRUE(fx::WriteBytes(root / "src/empty.ogg", {}));
+    ASSERT_TRUE(fx::WriteChainedOgg(root / "src/bad headers.ogg", {{44100, 2, 0.5}}));
+    ASSERT_TRUE(fx::DamageLinkHeaders(root / "src/bad headers.ogg", 0));
+    const struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"missing", root / "src/missing.ogg"},
+        {"typo", root / "src/god.ogg"},
+        {"not Ogg Vorbis", root / "src/text.ogg"},
+        {"empty", root / "src/empty.ogg"},
+        {"damaged headers", root / "src/bad headers.ogg"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root / ("out" + std::to_string(++run));
+        const ProcessResult r = Run({"--output", out, c.input, good});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.err, "Skipped " + c.input + ": ")) << r.err;
+        EXPECT_TRUE(Contains(r.out, "\nConverted: 1. Failed: 0. Skipped: 1.\n")) << r.out;
+        ExpectMp3(out + "/good.mp3", 44100, 2, 128, 0.5);
+    }
+    // The same run without the unusable input: every named file converted.
+    const ProcessResult r = Run({"--output", root / "alone", good});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    ExpectMp3(root / "alone/good.mp3", 44100, 2, 128, 0.5);
 }
 
 TEST_F(Cli, NothingUsableExitsWithOne) {
@@ -295,9 +332,13 @@ TEST_F(Cli, RelativeNonAsciiNamesAndExistingFilesKept) {
 
 class CliSignals : public Cli, public ::testing::WithParamInterface<int> {};
 
-// Ctrl+C, SIGTERM and SIGHUP all cut the current file short and keep it.
+// Ctrl+C, SIGTERM and SIGHUP all cut the current file short and keep it,
+// without the source's tags. Ctrl+C then ends the process by SIGINT, so that
+// a calling shell loop stops too; the others keep the exit status.
 TEST_P(CliSignals, CutTheCurrentFileShortKeepItAndStop) {
-    const std::string a = Source("long.ogg", {44100, 2, 90.0});
+    OggSpec tagged{44100, 2, 90.0};
+    tagged.comments = {"TITLE=Whole song", "ARTIST=Someone"};
+    const std::string a = Source("long.ogg", tagged);
     const std::string b = Source("next.ogg", {44100, 2, 0.5});
     auto spec = Spec({"--output", root / "out", "--jobs", "1", a, b});
     bool sent = false;
@@ -318,9 +359,15 @@ TEST_P(CliSignals, CutTheCurrentFileShortKeepItAndStop) {
     };
     const ProcessResult r = fx::RunProcess(spec);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_TRUE(Contains(r.err, "the current file is cut short, flushed, tagged and kept as an "
-                                "incomplete file"))
+    if (GetParam() == SIGINT) {
+        EXPECT_EQ(r.signal, SIGINT) << r.out << r.err;
+        EXPECT_EQ(r.exitCode, -1);
+    } else {
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    }
+    EXPECT_TRUE(Contains(r.err, "Stopping: the current file is cut short, flushed and kept as an "
+                                "incomplete MP3 without the source's tags;"))
         << r.err;
     EXPECT_TRUE(Contains(r.err, " Converting status: ERROR.")) << r.err;
     EXPECT_TRUE(Contains(r.out, "The file " + root / "out/long.mp3" + " is incomplete: it holds "))
@@ -329,10 +376,15 @@ TEST_P(CliSignals, CutTheCurrentFileShortKeepItAndStop) {
     EXPECT_TRUE(Contains(r.out, "Not started: 1.")) << r.out;
     EXPECT_FALSE(Contains(r.out, "Finished converting"));
 
-    // Finished off: a whole MP3 file, however little of the source it holds.
+    // Finished off: a whole MP3 file, however little of the source it holds,
+    // and nothing in it that would pass it off as the whole song.
     const fx::Mp3Report mp3 = fx::InspectMp3(root / "out/long.mp3");
     ASSERT_TRUE(mp3.ok) << mp3.error;
+    EXPECT_GT(mp3.frames, 0u);
     EXPECT_LT(mp3.frames, 90u * 44100);
+    const fx::Id3Readback id3 = fx::ReadId3v2(root / "out/long.mp3");
+    EXPECT_EQ(id3.error, "no ID3v2 tag") << id3.Frame("TIT2");
+    EXPECT_FALSE(Contains(r.out, "Copied ")) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -494,7 +546,7 @@ TEST_F(Cli, InterruptStopsEveryJobAndStartsNoOther) {
     };
     const ProcessResult r = fx::RunProcess(spec);
     ASSERT_TRUE(sent) << r.out;
-    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_EQ(r.signal, SIGINT) << r.out;
     EXPECT_FALSE(Contains(r.out, "queued")) << "no further job runs";
     EXPECT_FALSE(Contains(r.out, "Finished converting"));
     size_t errors = 0;
@@ -508,5 +560,49 @@ TEST_F(Cli, InterruptStopsEveryJobAndStartsNoOther) {
         const fx::Mp3Report report = fx::InspectMp3(mp3);
         ASSERT_TRUE(report.ok) << report.error;
         EXPECT_LT(report.frames, 60u * 44100);
+    }
+}
+
+// A reader that goes away ("| head -n 1", a closed terminal) neither kills
+// the converter nor stops it: every MP3 is finished whole.
+TEST_F(Cli, ClosedOutputStreamsNeitherKillNorStopTheConversion) {
+    const std::string a = Source("a.ogg", {44100, 2, 2.0});
+    const std::string b = Source("b.ogg", {44100, 1, 2.0});
+    const struct {
+        const char* name;
+        int outLines, errLines;
+        bool stdoutClosed;
+        bool missingInput; // gives stderr something to say
+        bool onlyA;
+        int exitCode;
+    } cases[] = {
+        {"stdout closed after its first line", 1, -1, false, false, false, 0},
+        {"stderr closed at once", -1, 0, false, true, false, 1},
+        {"both closed at once", 0, 0, false, true, false, 1},
+        // The lowest free descriptor goes to the next file opened: the MP3.
+        {"no stdout from the start", -1, -1, true, false, true, 0},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root / ("out" + std::to_string(++run));
+        std::vector<std::string> args = {"-j1", "--output", out};
+        if (c.missingInput)
+            args.push_back(root / "src/missing.ogg");
+        args.push_back(a);
+        if (!c.onlyA)
+            args.push_back(b);
+        auto spec = Spec(args);
+        spec.outLines = c.outLines;
+        spec.errLines = c.errLines;
+        spec.stdoutClosed = c.stdoutClosed;
+        const ProcessResult r = fx::RunProcess(spec);
+        EXPECT_EQ(r.signal, 0) << r.out << r.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        ExpectMp3(out + "/a.mp3", 44100, 2, 128, 2.0);
+        if (!c.onlyA)
+            ExpectMp3(out + "/b.mp3", 44100, 1, 128, 2.0);
+        // The log goes nowhere rather than into a file that took its place.
+        EXPECT_FALSE(Contains(ReadText(out + "/a.mp3"), "Destination: "));
     }
 }

@@ -1,5 +1,6 @@
 #include "tests/cli/Subprocess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -7,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tavora::testing {
@@ -63,6 +65,8 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
             dup2(err[1], STDERR_FILENO);
             int devnull = open("/dev/null", O_RDONLY);
             dup2(devnull, STDIN_FILENO);
+            if (spec.stdoutClosed)
+                close(STDOUT_FILENO);
             ExecChild(spec);
         }
         close(out[1]);
@@ -72,6 +76,17 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     }
     if (pid < 0)
         return result;
+    // Closes a stream's reading end once it has given the lines asked for.
+    auto closeAfterLines = [](int& fd, const std::string& read, int lines) {
+        if (fd >= 0 && lines >= 0 && std::count(read.begin(), read.end(), '\n') >= lines) {
+            close(fd);
+            fd = -1;
+        }
+    };
+    if (!spec.terminal) {
+        closeAfterLines(outFd, result.out, spec.outLines);
+        closeAfterLines(errFd, result.err, spec.errLines);
+    }
 
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.timeoutMs);
@@ -98,13 +113,27 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
             if (!ReadSome(fds[i].fd, into)) {
                 close(fds[i].fd);
                 (isOut ? outFd : errFd) = -1;
-            } else if (isOut && spec.onOutput) {
-                spec.onOutput(result.out, pid);
+            } else {
+                if (isOut && spec.onOutput)
+                    spec.onOutput(result.out, pid);
+                if (!spec.terminal)
+                    closeAfterLines(isOut ? outFd : errFd, into,
+                                    isOut ? spec.outLines : spec.errLines);
             }
         }
     }
+    // A process whose streams were closed early may still run.
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, killed ? 0 : WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        if (done == 0 && std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            killed = true;
+        } else if (done == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);

@@ -23,7 +23,13 @@ struct ProcessSpec {
     // Called with everything read from stdout so far, after each read, and
     // the process id (to send it signals).
     std::function<void(const std::string& out, int pid)> onOutput;
-    int timeoutMs = 60000; // killed after this
+    // The reading end of stdout (stderr) is closed once this many lines have
+    // been read, as "| head -n N" does; 0 closes it at once, -1 reads to the end.
+    // Not with terminal.
+    int outLines = -1;
+    int errLines = -1;
+    bool stdoutClosed = false; // the program starts with no stdout, as after ">&-"
+    int timeoutMs = 60000;     // killed after this
 };
 
 ProcessResult RunProcess(const ProcessSpec& spec);
