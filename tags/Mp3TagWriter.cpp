@@ -1,5 +1,8 @@
 #include "tags/Mp3TagWriter.h"
 
+#include "tags/FieldPlan.h"
+#include "tags/TempCopy.h"
+
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v2tag.h>
@@ -23,59 +26,6 @@ namespace {
 std::string SystemError(const char* what) {
     return std::string(what) + " (" + std::strerror(errno) + ")";
 }
-
-// A file descriptor closed on scope exit.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Adopt(int fd) {
-        Reset();
-        fd_ = fd;
-    }
-    bool Reset() {
-        const bool ok = fd_ < 0 || ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-
-private:
-    int fd_;
-};
-
-// The temporary copy; removed unless it has been renamed into place.
-class TempCopy {
-public:
-    explicit TempCopy(const std::string& target) {
-        const size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-        path_ = folder + "/." + name + ".tags-XXXXXX";
-        fd_.Adopt(::mkstemp(path_.data()));
-        if (fd_.Get() < 0)
-            path_.clear();
-    }
-    ~TempCopy() {
-        fd_.Reset();
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    TempCopy(const TempCopy&) = delete;
-    TempCopy& operator=(const TempCopy&) = delete;
-
-    bool Created() const { return !path_.empty(); }
-    const std::string& Path() const { return path_; }
-    int Fd() const { return fd_.Get(); }
-    bool CloseFd() { return fd_.Reset(); }
-    void Release() { path_.clear(); }
-
-private:
-    std::string path_;
-    tags::Fd fd_;
-};
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -158,6 +108,25 @@ void AddContent(TagLib::ID3v2::Tag& tag, const TagContent& content) {
         else if (auto* lyrics = dynamic_cast<UnsynchronizedLyricsFrame*>(frame))
             lyrics->setTextEncoding(TagLib::String::Latin1);
     }
+    auto languageFrame = [&](auto frame, const TagLib::String& text) {
+        frame->setLanguage("eng");
+        frame->setDescription(TagLib::String());
+        frame->setText(text);
+        tag.addFrame(frame.release()); // the tag owns its frames
+    };
+    for (const auto& [key, values] : content.ownFrames) {
+        const TagLib::String text = values.toString("");
+        if (key == kCommentFrame)
+            languageFrame(std::make_unique<CommentsFrame>(TagLib::String::Latin1), text);
+        else if (key == kLyricsFrame)
+            languageFrame(std::make_unique<UnsynchronizedLyricsFrame>(TagLib::String::Latin1),
+                          text);
+        else if (key == kLabelFrame) {
+            auto frame = std::make_unique<TextIdentificationFrame>("TPUB", TagLib::String::Latin1);
+            frame->setText(text);
+            tag.addFrame(frame.release());
+        }
+    }
     for (const auto& [key, values] : content.ownNames)
         // Latin-1 unless a value needs more; TagLib then picks UTF-16, as version 3 has no UTF-8.
         tag.addFrame(new UserTextIdentificationFrame(key, values, TagLib::String::Latin1));
@@ -172,6 +141,14 @@ void AddContent(TagLib::ID3v2::Tag& tag, const TagContent& content) {
     }
 }
 
+TagLib::ID3v2::UnsynchronizedLyricsFrame* FindLyrics(const TagLib::ID3v2::Tag& tag) {
+    for (auto* frame : tag.frameList("USLT"))
+        if (auto* lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frame))
+            if (lyrics->description().isEmpty())
+                return lyrics;
+    return nullptr;
+}
+
 } // namespace
 
 WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
@@ -182,13 +159,15 @@ WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
         outcome.error = SystemError("cannot read the MP3 file");
         return outcome;
     }
-    TempCopy copy(mp3Path);
+    const std::string folder = FolderOf(mp3Path);
+    RemoveStaleTempCopies(folder);
+    TempCopy copy(folder);
     if (!copy.Created()) {
         outcome.error = SystemError("cannot create a file beside the MP3 file");
         return outcome;
     }
     if (!CopyContents(original.Get(), copy.Fd()) ||
-        ::fchmod(copy.Fd(), info.st_mode & 07777) != 0 || !copy.CloseFd()) {
+        ::fchmod(copy.Fd(), info.st_mode & 07777) != 0) {
         outcome.error = SystemError("cannot copy the MP3 file");
         return outcome;
     }
@@ -222,6 +201,13 @@ WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
             return outcome;
         }
         outcome.readBack = tag->properties();
+        // The frames made here, by their own keys.
+        if (auto* comment = TagLib::ID3v2::CommentsFrame::findByDescription(tag, TagLib::String()))
+            outcome.readBack.replace(kCommentFrame, comment->text());
+        if (auto* lyrics = FindLyrics(*tag))
+            outcome.readBack.replace(kLyricsFrame, lyrics->text());
+        if (!tag->frameList("TPUB").isEmpty())
+            outcome.readBack.replace(kLabelFrame, tag->frameList("TPUB").front()->toString());
         outcome.picturesWritten = tag->frameList("APIC").size();
     }
     if (::fsync(written.Get()) != 0 || !written.Reset()) {
@@ -233,6 +219,9 @@ WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
         return outcome;
     }
     copy.Release();
+    // The new name is on disk only once the folder is.
+    if (!SyncFolder(folder))
+        outcome.syncError = SystemError("cannot write the folder of the MP3 file");
     return outcome;
 }
 

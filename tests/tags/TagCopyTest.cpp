@@ -61,7 +61,8 @@ TEST_F(TagCopy, EveryFieldAndPictureReadsBackFromAnId3v23Tag) {
     ASSERT_TRUE(tag.ok) << tag.error;
     EXPECT_EQ(tag.version, 3);
     EXPECT_EQ(tag.Frame("TIT2"), rich::kTitle);
-    EXPECT_EQ(tag.Frame("TPE1"), std::string("First Artist\0Second Artist", 26)) << "both values";
+    EXPECT_EQ(tag.Frame("TPE1"), "First Artist; Second Artist")
+        << "both values, in one that every reader shows";
     EXPECT_EQ(tag.Frame("TALB"), "Album");
     EXPECT_EQ(tag.Frame("TPE2"), "Various");
     EXPECT_EQ(tag.Frame("TRCK"), "3/12");
@@ -193,11 +194,13 @@ TEST(TagCopyFields, CommonFieldsAreAllCarried) {
     EXPECT_EQ(report.fieldsCopied, int(comments.size()) + 1);
     const Id3Readback tag = ReadId3v2(dir / "out/a.mp3");
     ASSERT_TRUE(tag.ok) << tag.error;
-    EXPECT_EQ(tag.Frame("TCON"), "Synthwave / Vaporwave");
+    EXPECT_EQ(tag.Frame("TCON"), "Synthwave; Vaporwave");
     EXPECT_EQ(tag.Frame("TIME"), "1020");
     EXPECT_EQ(tag.Frame("USLT"), "Line one\nLine two");
     EXPECT_EQ(tag.Frame("TSOP"), "Artist, The");
-    EXPECT_EQ(tag.Extra("COMMENT"), std::string("one\0two", 7));
+    EXPECT_EQ(tag.Comment(), "one\ntwo\nDescribed") << "a comment that players show";
+    EXPECT_EQ(tag.Extra("COMMENT"), "<absent>");
+    EXPECT_EQ(tag.Frame("TPUB"), "Label; Org");
     EXPECT_EQ(tag.Extra("RELEASEDATE"), "2021-06-01") << "ID3v2.3 has no release-date frame";
     EXPECT_EQ(tag.Extra("MUSICBRAINZ ALBUM ID"), "1b5a4d5e-1111-2222-3333-444455556666");
 }
