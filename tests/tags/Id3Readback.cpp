@@ -21,7 +21,8 @@ std::string Str(const mpg123_string& s) {
 std::vector<Id3Readback::Text> Texts(const mpg123_text* list, size_t count) {
     std::vector<Id3Readback::Text> texts;
     for (size_t i = 0; i < count; ++i)
-        texts.push_back({std::string(list[i].id, 4), Str(list[i].description), Str(list[i].text)});
+        texts.push_back({std::string(list[i].id, 4), Str(list[i].description), Str(list[i].text),
+                         std::string(list[i].lang, 3)});
     return texts;
 }
 
@@ -43,6 +44,14 @@ std::string Id3Readback::Extra(const std::string& description) const {
 }
 std::string Id3Readback::Comment(const std::string& description) const {
     return Find(comments, description, true);
+}
+
+const Id3Readback::Text* Id3Readback::FrameOf(const std::string& id) const {
+    for (const auto* list : {&texts, &comments})
+        for (const Text& t : *list)
+            if (t.id == id)
+                return &t;
+    return nullptr;
 }
 
 Id3Readback ReadId3v2(const std::string& path) {

@@ -10,6 +10,7 @@ namespace tavora::testing {
 struct Id3Readback {
     struct Text {
         std::string id, description, text;
+        std::string lang; // of a comment or lyrics frame
     };
     struct Picture {
         int type = -1;
@@ -26,6 +27,8 @@ struct Id3Readback {
     std::string Frame(const std::string& id) const;
     std::string Extra(const std::string& description) const;
     std::string Comment(const std::string& description = "") const;
+    // The whole frame (a COMM from the comments, any other from the texts); nullptr when none.
+    const Text* FrameOf(const std::string& id) const;
 };
 
 Id3Readback ReadId3v2(const std::string& path);
