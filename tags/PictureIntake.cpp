@@ -18,14 +18,14 @@ std::string PictureName(int number, const char* field) {
     return "picture " + std::to_string(number) + " (" + field + ")";
 }
 
-// The bytes a base64 text decodes to, at most; exact for text without padding.
+// The bytes a base64 text decodes to (at most, for text that is not base64).
 size_t DecodedSize(std::string_view base64) {
-    if (base64.size() / 4 * 3 <= kMaxPicturesBytes)
-        return base64.size() / 4 * 3 + 3;
+    if (base64.size() / 4 * 3 + base64.size() % 4 <= kMaxPictureBytes)
+        return base64.size() * 3 / 4; // small enough whatever it holds
     size_t digits = 0;
     for (char c : base64)
         digits += !(c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '=');
-    return digits / 4 * 3 + 3;
+    return digits * 3 / 4;
 }
 
 std::string MiB(size_t bytes) {
@@ -37,11 +37,10 @@ std::string MiB(size_t bytes) {
 bool PictureIntake::Decode(std::string_view base64, size_t limit, const std::string& name,
                            const char* notBase64, std::string& out) {
     if (full_) {
-        report_.AddProblem(name,
-                           "the tag already holds " + MiB(kMaxPicturesBytes) + " of pictures");
+        report_.AddProblem(name, "the pictures of one tag would pass " + MiB(kMaxPicturesBytes));
         return false;
     }
-    if (DecodedSize(base64) > limit + 3) {
+    if (DecodedSize(base64) > limit) {
         // Counted, not decoded: a huge value costs no memory.
         report_.AddProblem(name, "larger than " + MiB(kMaxPictureBytes));
         return false;
@@ -66,8 +65,7 @@ bool PictureIntake::Keep(Picture picture, const std::string& name) {
     }
     if (keptBytes_ + picture.data.size() > kMaxPicturesBytes) {
         full_ = true;
-        report_.AddProblem(name,
-                           "the tag already holds " + MiB(kMaxPicturesBytes) + " of pictures");
+        report_.AddProblem(name, "the pictures of one tag would pass " + MiB(kMaxPicturesBytes));
         return false;
     }
     if (!IsUtf8(picture.description)) {
