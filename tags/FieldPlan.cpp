@@ -127,6 +127,13 @@ FieldPlan MakeFieldPlan(const SourceFields& fields, TagCopyReport& report) {
         if (!f.values.empty())
             d.Take(f.name, f.name, f.values);
 
+    // Vorbis names that MusicBrainz Picard writes, under the names by which
+    // TagLib picks their frames (TKEY, WOAR, TSSE, MVIN).
+    d.Merge("INITIALKEY", "KEY");
+    d.Merge("ARTISTWEBPAGE", "WEBSITE");
+    d.Merge("ENCODING", "ENCODERSETTINGS");
+    d.Merge("MOVEMENTNUMBER", "MOVEMENT");
+    JoinTotal(d, "MOVEMENTNUMBER", {"MOVEMENTTOTAL"});
     JoinTotal(d, "TRACKNUMBER", {"TRACKTOTAL", "TOTALTRACKS"});
     JoinTotal(d, "DISCNUMBER", {"DISCTOTAL", "TOTALDISCS"});
     d.Merge("COMMENT", "DESCRIPTION");
@@ -169,10 +176,13 @@ FieldPlan MakeFieldPlan(const SourceFields& fields, TagCopyReport& report) {
             planned = kLyricsFrame;
         else if (key == "LABEL")
             planned = kLabelFrame;
+        else if (key == "GROUPING")
+            planned = kGroupingFrame;
 
         if (planned != key)
             plan.ownFrames.insert(Utf8(planned), StringList(value));
-        else if (MissingFromVersion3(key) || (IsDateField(key) && !IsIsoDate(values.front())))
+        else if (MissingFromVersion3(key) || key == "WORK" ||
+                 (IsDateField(key) && !IsIsoDate(values.front())))
             plan.ownNames.insert(Utf8(key), StringList(value));
         else
             plan.standard.insert(Utf8(key), StringList(value));

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,8 +122,9 @@ void AddContent(TagLib::ID3v2::Tag& tag, const TagContent& content) {
         else if (key == kLyricsFrame)
             languageFrame(std::make_unique<UnsynchronizedLyricsFrame>(TagLib::String::Latin1),
                           text);
-        else if (key == kLabelFrame) {
-            auto frame = std::make_unique<TextIdentificationFrame>("TPUB", TagLib::String::Latin1);
+        else if (key == kLabelFrame || key == kGroupingFrame) {
+            auto frame = std::make_unique<TextIdentificationFrame>(
+                key == kLabelFrame ? "TPUB" : "TIT1", TagLib::String::Latin1);
             frame->setText(text);
             tag.addFrame(frame.release());
         }
@@ -130,6 +132,25 @@ void AddContent(TagLib::ID3v2::Tag& tag, const TagContent& content) {
     for (const auto& [key, values] : content.ownNames)
         // Latin-1 unless a value needs more; TagLib then picks UTF-16, as version 3 has no UTF-8.
         tag.addFrame(new UserTextIdentificationFrame(key, values, TagLib::String::Latin1));
+    // TagLib names the MusicBrainz and AcoustID fields in capitals; Picard,
+    // which most readers follow, spells them so (TagLib reads either back).
+    static const std::map<TagLib::String, TagLib::String> kPicardSpelling = [] {
+        std::map<TagLib::String, TagLib::String> spelling;
+        for (const char* name :
+             {"MusicBrainz Album Id", "MusicBrainz Artist Id", "MusicBrainz Album Artist Id",
+              "MusicBrainz Album Release Country", "MusicBrainz Album Status",
+              "MusicBrainz Album Type", "MusicBrainz Release Group Id",
+              "MusicBrainz Release Track Id", "MusicBrainz Work Id", "Acoustid Id",
+              "Acoustid Fingerprint", "MusicIP PUID"})
+            spelling.emplace(TagLib::String(name).upper(), name);
+        return spelling;
+    }();
+    for (Frame* frame : tag.frameList("TXXX"))
+        if (auto* text = dynamic_cast<UserTextIdentificationFrame*>(frame)) {
+            const auto picard = kPicardSpelling.find(text->description().upper());
+            if (picard != kPicardSpelling.end())
+                text->setDescription(picard->second);
+        }
     for (const Picture& picture : content.pictures) {
         auto frame = std::make_unique<AttachedPictureFrame>();
         frame->setMimeType(Utf8(picture.mimeType));
@@ -139,6 +160,35 @@ void AddContent(TagLib::ID3v2::Tag& tag, const TagContent& content) {
             TagLib::ByteVector(picture.data.data(), static_cast<unsigned>(picture.data.size())));
         tag.addFrame(frame.release()); // the tag owns its frames
     }
+}
+
+// ID3v2.3 keeps the involved people and the musicians together in IPLS;
+// TagLib reads it back as one TIPL frame, and gives none of it as properties
+// when it holds a role it does not know (an instrument). So the pairs are
+// read here: a known role by its field, any other as "PERFORMER:" the role.
+void ReadInvolvedPeople(const TagLib::ID3v2::Tag& tag, TagLib::PropertyMap& readBack) {
+    static const std::map<std::string, std::string> kRoles = {
+        {"ARRANGER", "ARRANGER"}, {"ENGINEER", "ENGINEER"}, {"PRODUCER", "PRODUCER"},
+        {"DJ-MIX", "DJMIXER"},    {"MIX", "MIXER"},
+    };
+    TagLib::PropertyMap people;
+    for (const char* id : {"TIPL", "TMCL"})
+        for (auto* frame : tag.frameList(id)) {
+            const auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame);
+            if (!text)
+                continue;
+            const TagLib::StringList fields = text->fieldList();
+            for (auto it = fields.begin(); it != fields.end(); ++it) {
+                const std::string role = it->upper().to8Bit(true);
+                if (++it == fields.end())
+                    break;
+                const auto known = kRoles.find(role);
+                const std::string key = known != kRoles.end() ? known->second : "PERFORMER:" + role;
+                people[TagLib::String(key, TagLib::String::UTF8)].append(*it);
+            }
+        }
+    for (const auto& [key, values] : people)
+        readBack.replace(key, values);
 }
 
 TagLib::ID3v2::UnsynchronizedLyricsFrame* FindLyrics(const TagLib::ID3v2::Tag& tag) {
@@ -206,8 +256,19 @@ WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
             outcome.readBack.replace(kCommentFrame, comment->text());
         if (auto* lyrics = FindLyrics(*tag))
             outcome.readBack.replace(kLyricsFrame, lyrics->text());
-        if (!tag->frameList("TPUB").isEmpty())
-            outcome.readBack.replace(kLabelFrame, tag->frameList("TPUB").front()->toString());
+        for (const auto& [key, id] : {std::pair{kLabelFrame, "TPUB"}, {kGroupingFrame, "TIT1"}})
+            if (!tag->frameList(id).isEmpty())
+                outcome.readBack.replace(key, tag->frameList(id).front()->toString());
+        ReadInvolvedPeople(*tag, outcome.readBack);
+        // TXXX frames by their own descriptions: TagLib gives some of them
+        // the names of standard fields (WORK, which it also gives TIT1).
+        for (auto* frame : tag->frameList("TXXX"))
+            if (auto* text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame)) {
+                TagLib::StringList values = text->fieldList();
+                if (!values.isEmpty())
+                    values.erase(values.begin()); // the description
+                outcome.readBack.replace(kOwnNamePrefix + text->description(), values);
+            }
         outcome.picturesWritten = tag->frameList("APIC").size();
     }
     if (::fsync(written.Get()) != 0 || !written.Reset()) {

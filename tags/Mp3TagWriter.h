@@ -16,6 +16,10 @@ struct TagContent {
     std::vector<Picture> pictures;
 };
 
+// The key under which WriteOutcome::readBack holds a TXXX frame's values:
+// this prefix and the frame's description.
+inline constexpr const char* kOwnNamePrefix = "TXXX:";
+
 struct WriteOutcome {
     std::string error;            // why no tag was written; the MP3 is then untouched
     TagLib::PropertyMap readBack; // the fields the written tag holds, as TagLib reads them

@@ -93,7 +93,8 @@ ReadBackCheck CheckReadBack(const FieldPlan& plan, const TagLib::PropertyMap& re
     for (const TagLib::PropertyMap* planned : {&plan.standard, &plan.ownNames, &plan.ownFrames})
         for (const auto& [key, values] : *planned) {
             const std::string name = key.to8Bit(true);
-            const auto found = readBack.find(key);
+            const auto found =
+                readBack.find(planned == &plan.ownNames ? kOwnNamePrefix + key : key);
             if (found == readBack.end() || found->second.size() != 1) {
                 check.lost.insert(name);
                 continue;

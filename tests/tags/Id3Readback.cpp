@@ -1,5 +1,7 @@
 #include "tests/tags/Id3Readback.h"
 
+#include "tests/support/OggFixture.h"
+
 #include <mpg123.h>
 
 namespace tavora::testing {
@@ -86,6 +88,32 @@ Id3Readback ReadId3v2(const std::string& path) {
     mpg123_close(mh);
     mpg123_delete(mh);
     return r;
+}
+
+std::string RawLatin1Frame(const std::string& path, const std::string& id) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    if (bytes.size() < 10 || std::string(bytes.begin(), bytes.begin() + 3) != "ID3" ||
+        bytes[3] != 3)
+        return "<absent>";
+    const size_t end =
+        std::min(bytes.size(), 10 + (size_t(bytes[6]) << 21 | size_t(bytes[7]) << 14 |
+                                     size_t(bytes[8]) << 7 | size_t(bytes[9])));
+    for (size_t at = 10; at + 10 <= end && bytes[at] != 0;) {
+        const size_t size = size_t(bytes[at + 4]) << 24 | size_t(bytes[at + 5]) << 16 |
+                            size_t(bytes[at + 6]) << 8 | size_t(bytes[at + 7]);
+        if (at + 10 + size > end)
+            break;
+        if (std::string(bytes.begin() + long(at), bytes.begin() + long(at + 4)) == id) {
+            if (size == 0 || bytes[at + 10] != 0)
+                return "<not Latin-1>";
+            std::string text(bytes.begin() + long(at + 11), bytes.begin() + long(at + 10 + size));
+            while (!text.empty() && text.back() == '\0')
+                text.pop_back();
+            return text;
+        }
+        at += 10 + size;
+    }
+    return "<absent>";
 }
 
 } // namespace tavora::testing

@@ -33,4 +33,10 @@ struct Id3Readback {
 
 Id3Readback ReadId3v2(const std::string& path);
 
+// The text of the first ID3v2.3 frame id in an MP3's tag, found by walking the
+// frames' own headers (for frames libmpg123 does not report, such as MVIN and
+// IPLS): the body after its encoding byte, which must be 0 (Latin-1), without
+// closing zero bytes. "<absent>" when there is no such frame.
+std::string RawLatin1Frame(const std::string& path, const std::string& id);
+
 } // namespace tavora::testing

@@ -51,6 +51,7 @@ protected:
     struct Tagged {
         tags::TagCopyReport report;
         Id3Readback tag;
+        std::string mp3;
     };
     // A source of these comments, its tags copied onto a fresh copy of the plain MP3.
     Tagged TagWith(const std::string& name, const std::vector<std::string>& comments) {
@@ -58,7 +59,7 @@ protected:
         spec.comments = comments;
         EXPECT_TRUE(WriteOgg(*dir_ / (name + ".ogg"), spec));
         const std::string mp3 = CopyOfPlain(name + ".mp3");
-        Tagged t{tags::CopyTags(*dir_ / (name + ".ogg"), mp3), ReadId3v2(mp3)};
+        Tagged t{tags::CopyTags(*dir_ / (name + ".ogg"), mp3), ReadId3v2(mp3), mp3};
         EXPECT_TRUE(t.tag.ok) << t.tag.error;
         return t;
     }
@@ -67,9 +68,12 @@ protected:
 };
 TempFolder* TagCopy::dir_ = nullptr;
 
-// The text a reader shows for key: a frame id, "TXXX:" and a description, or
-// "COMM" for the comment without a description.
-std::string Shown(const Id3Readback& tag, const std::string& key) {
+// The text a reader shows for key: a frame id, "TXXX:" and a description,
+// "COMM" for the comment without a description, or "raw:" and the id of a
+// frame libmpg123 does not report.
+std::string Shown(const Id3Readback& tag, const std::string& mp3, const std::string& key) {
+    if (key.rfind("raw:", 0) == 0)
+        return RawLatin1Frame(mp3, key.substr(4));
     if (key.rfind("TXXX:", 0) == 0)
         return tag.Extra(key.substr(5));
     if (key == "COMM")
@@ -114,6 +118,23 @@ TEST_F(TagCopy, EveryValueLandsInTheFrameThatPlayersRead) {
          {{"TYER", "2024"}, {"TDAT", "0605"}, {"TIME", "1020"}},
          {"The field DATE keeps its time without the seconds, as the ID3v2.3 tag holds hours "
           "and minutes."}},
+        {"Picard's names",
+         {"KEY=Am", "WEBSITE=https://example.org", "ENCODERSETTINGS=-V2", "MOVEMENT=2",
+          "MOVEMENTTOTAL=4", "GROUPING=Set", "WORK=Opus 1", "MUSICBRAINZ_WORKID=w-1",
+          "ACOUSTID_ID=a-1"},
+         {{"TKEY", "Am"},
+          {"TSSE", "-V2"},
+          {"raw:MVIN", "2/4"},
+          {"TIT1", "Set"},
+          {"TXXX:WORK", "Opus 1"},
+          {"TXXX:MusicBrainz Work Id", "w-1"},
+          {"TXXX:Acoustid Id", "a-1"},
+          {"TXXX:KEY", "<absent>"}},
+         {}},
+        {"involved people and musicians",
+         {"ARRANGER=Arr", "PERFORMER:GUITAR=G1", "PERFORMER:GUITAR=G2", "PRODUCER=Prod"},
+         {{"raw:IPLS", std::string("GUITAR\0G1; G2\0ARRANGER\0Arr\0PRODUCER\0Prod", 40)}},
+         {}},
         {"a Latin-1 value",
          {"ARTIST=Caf\xE9 Ol\xE9", "TITLE=Plain"},
          {{"TPE1", "Café Olé"}, {"TIT2", "Plain"}},
@@ -128,7 +149,7 @@ TEST_F(TagCopy, EveryValueLandsInTheFrameThatPlayersRead) {
         EXPECT_EQ(t.report.fieldsCopied, int(test.comments.size()) + 1) << "and ENCODER";
         EXPECT_EQ(t.report.notes, test.notes);
         for (const auto& [key, text] : test.frames)
-            EXPECT_EQ(Shown(t.tag, key), text) << key;
+            EXPECT_EQ(Shown(t.tag, t.mp3, key), text) << key;
         for (const char* id : {"COMM", "USLT"})
             if (const auto* frame = t.tag.FrameOf(id)) {
                 EXPECT_EQ(frame->description, "") << id;
@@ -376,7 +397,8 @@ TEST(TagCopyFields, CommonFieldsAreAllCarried) {
     EXPECT_EQ(tag.Extra("COMMENT"), "<absent>");
     EXPECT_EQ(tag.Frame("TPUB"), "Label; Org");
     EXPECT_EQ(tag.Extra("RELEASEDATE"), "2021-06-01") << "ID3v2.3 has no release-date frame";
-    EXPECT_EQ(tag.Extra("MUSICBRAINZ ALBUM ID"), "1b5a4d5e-1111-2222-3333-444455556666");
+    EXPECT_EQ(tag.Extra("MusicBrainz Album Id"), "1b5a4d5e-1111-2222-3333-444455556666")
+        << "as Picard spells it";
 }
 
 } // namespace
