@@ -95,7 +95,7 @@ TagLib::String Utf8(const std::string& text) {
     return TagLib::String(text, TagLib::String::UTF8);
 }
 
-void AddContent(TagLib::ID3v2::Tag& tag, const TagContent& content) {
+void AddContent(TagLib::ID3v2::Tag& tag, TagContent& content) {
     using namespace TagLib::ID3v2;
     tag.setProperties(content.standard);
     // TagLib asks for UTF-8, which version 3 turns into UTF-16 for every text.
@@ -151,14 +151,15 @@ void AddContent(TagLib::ID3v2::Tag& tag, const TagContent& content) {
             if (picard != kPicardSpelling.end())
                 text->setDescription(picard->second);
         }
-    for (const Picture& picture : content.pictures) {
+    for (Picture& picture : content.pictures) {
         auto frame = std::make_unique<AttachedPictureFrame>();
         frame->setMimeType(Utf8(picture.mimeType));
         frame->setType(static_cast<AttachedPictureFrame::Type>(picture.type));
         frame->setDescription(Utf8(picture.description));
         frame->setPicture(
             TagLib::ByteVector(picture.data.data(), static_cast<unsigned>(picture.data.size())));
-        tag.addFrame(frame.release()); // the tag owns its frames
+        std::string().swap(picture.data); // the frame holds its own copy
+        tag.addFrame(frame.release());    // the tag owns its frames
     }
 }
 
@@ -201,7 +202,7 @@ TagLib::ID3v2::UnsynchronizedLyricsFrame* FindLyrics(const TagLib::ID3v2::Tag& t
 
 } // namespace
 
-WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
+WriteOutcome WriteId3v2(const std::string& mp3Path, TagContent content) {
     WriteOutcome outcome;
     Fd original(::open(mp3Path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};

@@ -35,6 +35,7 @@ struct WriteOutcome {
 // is synced last. So a failure at any point (a full disk, say) leaves the MP3
 // as the encoder made it. Stale copies that a killed process left in the
 // folder are removed first.
-WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content);
+// The content is taken: each picture's bytes are let go once in the tag.
+WriteOutcome WriteId3v2(const std::string& mp3Path, TagContent content);
 
 } // namespace tavora::tags

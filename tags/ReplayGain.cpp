@@ -32,8 +32,12 @@ std::optional<double> Number(std::string_view text, std::string_view& rest) {
 
 std::string Fixed(double value, int digits, bool sign) {
     char text[64];
-    auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
-    return (sign && value >= 0 ? "+" : "") + std::string(text, end);
+    char* start = text;
+    if (sign && value >= 0)
+        *start++ = '+';
+    const auto end =
+        std::to_chars(start, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
+    return std::string(text, end);
 }
 
 } // namespace
@@ -74,10 +78,10 @@ void AdjustReplayGain(SourceFields& fields, LevelChange level, TagCopyReport& re
         for (std::string& value : *values) {
             const auto parsed = gain ? ParseGainDb(value) : ParsePeak(value);
             if (!parsed) {
-                report.AddProblem("the field " + std::string(name),
-                                  "\"" + value.substr(0, 40) +
-                                      "\" is no ReplayGain value that can follow the "
-                                      "changed level");
+                std::string reason = "\"";
+                reason.append(value, 0, 40)
+                    .append("\" is no ReplayGain value that can follow the changed level");
+                report.AddProblem("the field " + std::string(name), std::move(reason));
                 fields.Remove(name);
                 return;
             }

@@ -55,13 +55,13 @@ void TakeEntries(const CommentScan& scan, SourceFields& fields, PictureIntake& p
         } else if (e.name == kCoverArt) {
             pictures.TakeCoverArt(e.value);
         } else if (hasCoverArt && e.name == kCoverArtMime) {
-            pictures.TakeCoverArtMime(e.value);
+            pictures.TakeCoverArtMime(std::string(e.value));
         } else if (hasCoverArt && e.name == kCoverArtDescription) {
-            pictures.TakeCoverArtDescription(e.value);
+            pictures.TakeCoverArtDescription(std::string(e.value));
         } else if (e.value.empty()) {
             ++report.emptyFieldsSkipped;
         } else if (IsUtf8(e.value)) {
-            fields.Add(e.name, e.value);
+            fields.Add(e.name, std::string(e.value));
         } else {
             // What old taggers wrote; every byte is a Latin-1 character.
             if (readAsLatin1.insert(e.name).second)
@@ -114,35 +114,38 @@ ReadBackCheck CheckReadBack(const FieldPlan& plan, const TagLib::PropertyMap& re
 TagCopyReport CopyTagsUnguarded(const std::string& oggPath, const std::string& mp3Path,
                                 LevelChange level) {
     TagCopyReport report;
-    // Only read: the source is the user's, and may be on a medium that cannot be written.
-    TagLib::FileStream stream(oggPath.c_str(), true);
-    OggPackets ogg(&stream);
-    const TagLib::ByteVector identification =
-        stream.isOpen() ? ogg.packet(0) : TagLib::ByteVector();
-    if (!identification.startsWith(TagLib::ByteVector("\x01vorbis", 7))) {
-        report.AddProblem("the tags", "the source's comments cannot be read");
-        return report;
-    }
-    const CommentScan scan = [&] {
-        const TagLib::ByteVector packet = ogg.packet(1);
-        return ScanCommentPacket({packet.data(), packet.size()});
-    }();
-    if (!scan.ok) {
-        report.AddProblem("the tags", "the source's comment header is damaged");
-        return report;
-    }
-
     SourceFields fields;
     PictureIntake intake(report);
-    TakeEntries(scan, fields, intake, report);
+    {
+        // Only read: the source is the user's, and may be on a medium that cannot be written.
+        TagLib::FileStream stream(oggPath.c_str(), true);
+        TagLib::ByteVector packet;
+        {
+            OggPackets ogg(&stream);
+            const TagLib::ByteVector identification =
+                stream.isOpen() ? ogg.packet(0) : TagLib::ByteVector();
+            if (!identification.startsWith(TagLib::ByteVector("\x01vorbis", 7))) {
+                report.AddProblem("the tags", "the source's comments cannot be read");
+                return report;
+            }
+            packet = ogg.packet(1);
+        } // its pages go; the packet is held once, and only while it is sorted
+        const CommentScan scan = ScanCommentPacket({packet.data(), packet.size()});
+        if (!scan.ok) {
+            report.AddProblem("the tags", "the source's comment header is damaged");
+            return report;
+        }
+        TakeEntries(scan, fields, intake, report);
+    }
     AdjustReplayGain(fields, level, report);
     const FieldPlan plan = MakeFieldPlan(fields, report);
     TagContent content{plan.standard, plan.ownNames, plan.ownFrames, intake.Finish()};
     if (content.standard.isEmpty() && content.ownNames.isEmpty() && content.ownFrames.isEmpty() &&
         content.pictures.empty())
         return report; // nothing to carry
+    const size_t pictureCount = content.pictures.size();
 
-    const WriteOutcome outcome = WriteId3v2(mp3Path, content);
+    const WriteOutcome outcome = WriteId3v2(mp3Path, std::move(content));
     if (!outcome.error.empty()) {
         report.AddProblem("the tags", outcome.error);
         return report;
@@ -167,11 +170,10 @@ TagCopyReport CopyTagsUnguarded(const std::string& oggPath, const std::string& m
                            "\", as the ID3v2.3 tag holds no more of that date.");
     }
     report.picturesCopied =
-        static_cast<int>(std::min<size_t>(outcome.picturesWritten, content.pictures.size()));
-    if (outcome.picturesWritten < content.pictures.size())
+        static_cast<int>(std::min<size_t>(outcome.picturesWritten, pictureCount));
+    if (outcome.picturesWritten < pictureCount)
         report.AddProblem("pictures", "only " + std::to_string(outcome.picturesWritten) + " of " +
-                                          std::to_string(content.pictures.size()) +
-                                          " reached the tag");
+                                          std::to_string(pictureCount) + " reached the tag");
     return report;
 }
 
