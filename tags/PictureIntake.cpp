@@ -18,18 +18,24 @@ std::string PictureName(int number, const char* field) {
     return "picture " + std::to_string(number) + " (" + field + ")";
 }
 
-// The bytes a base64 text decodes to (at most, for text that is not base64).
-size_t DecodedSize(std::string_view base64) {
-    if (base64.size() / 4 * 3 + base64.size() % 4 <= kMaxPictureBytes)
-        return base64.size() * 3 / 4; // small enough whatever it holds
+// Whether a base64 text decodes to more than limit bytes, found without
+// decoding it.
+bool DecodesToMore(std::string_view base64, size_t limit) {
+    if (base64.size() / 4 * 3 + 2 <= limit)
+        return false; // small enough whatever it holds
     size_t digits = 0;
     for (char c : base64)
         digits += !(c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '=');
-    return digits * 3 / 4;
+    return digits * 3 / 4 > limit;
 }
 
-std::string MiB(size_t bytes) {
-    return std::to_string(bytes >> 20) + " MiB";
+// "16 MiB", "16 KiB", or bytes.
+std::string SizeText(size_t bytes) {
+    if (bytes % (size_t(1) << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % 1024 == 0)
+        return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 } // namespace
@@ -37,12 +43,12 @@ std::string MiB(size_t bytes) {
 bool PictureIntake::Decode(std::string_view base64, size_t limit, const std::string& name,
                            const char* notBase64, std::string& out) {
     if (full_) {
-        report_.AddProblem(name, "the pictures of one tag would pass " + MiB(kMaxPicturesBytes));
+        report_.AddProblem(name, "the pictures of one tag would pass " + SizeText(limits_.total));
         return false;
     }
-    if (DecodedSize(base64) > limit) {
+    if (DecodesToMore(base64, limit)) {
         // Counted, not decoded: a huge value costs no memory.
-        report_.AddProblem(name, "larger than " + MiB(kMaxPictureBytes));
+        report_.AddProblem(name, "larger than " + SizeText(limits_.picture));
         return false;
     }
     auto decoded = DecodeBase64(base64);
@@ -59,13 +65,13 @@ bool PictureIntake::Keep(Picture picture, const std::string& name) {
         report_.AddProblem(name, "no image data");
         return false;
     }
-    if (picture.data.size() > kMaxPictureBytes) {
-        report_.AddProblem(name, "larger than " + MiB(kMaxPictureBytes));
+    if (picture.data.size() > limits_.picture) {
+        report_.AddProblem(name, "larger than " + SizeText(limits_.picture));
         return false;
     }
-    if (keptBytes_ + picture.data.size() > kMaxPicturesBytes) {
+    if (keptBytes_ + picture.data.size() > limits_.total) {
         full_ = true;
-        report_.AddProblem(name, "the pictures of one tag would pass " + MiB(kMaxPicturesBytes));
+        report_.AddProblem(name, "the pictures of one tag would pass " + SizeText(limits_.total));
         return false;
     }
     if (!IsUtf8(picture.description)) {
@@ -80,7 +86,7 @@ bool PictureIntake::Keep(Picture picture, const std::string& name) {
 void PictureIntake::TakeBlock(std::string_view base64) {
     const std::string name = PictureName(++number_, kPictureBlock);
     std::string block;
-    if (!Decode(base64, kMaxPictureBytes + kBlockOverhead, name, "damaged picture data", block))
+    if (!Decode(base64, limits_.picture + kBlockOverhead, name, "damaged picture data", block))
         return;
     auto picture = ParsePictureBlock(block);
     block = {};
@@ -98,7 +104,7 @@ void PictureIntake::TakeCoverArt(std::string_view base64) {
     coverSlots_.push_back(std::string::npos);
     Picture picture; // the older convention: a front cover
     picture.type = 3;
-    if (!Decode(base64, kMaxPictureBytes, name, "not valid base64", picture.data))
+    if (!Decode(base64, limits_.picture, name, "not valid base64", picture.data))
         return;
     if (Keep(std::move(picture), name))
         coverSlots_.back() = pictures_.size() - 1;

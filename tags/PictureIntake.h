@@ -16,6 +16,11 @@ namespace tavora::tags {
 inline constexpr size_t kMaxPictureBytes = size_t(16) << 20;
 inline constexpr size_t kMaxPicturesBytes = size_t(32) << 20;
 
+struct PictureLimits {
+    size_t picture = kMaxPictureBytes; // one picture's image
+    size_t total = kMaxPicturesBytes;  // all pictures kept
+};
+
 // Takes the pictures of a comment header in their order: METADATA_BLOCK_PICTURE
 // blocks, and COVERART images with their companion fields, the n-th
 // COVERARTMIME and COVERARTDESCRIPTION belonging to the n-th COVERART. What
@@ -23,7 +28,8 @@ inline constexpr size_t kMaxPicturesBytes = size_t(32) << 20;
 // Work and memory grow with the header's size, never faster.
 class PictureIntake {
 public:
-    explicit PictureIntake(TagCopyReport& report) : report_(report) {}
+    explicit PictureIntake(TagCopyReport& report, PictureLimits limits = {})
+        : report_(report), limits_(limits) {}
 
     void TakeBlock(std::string_view base64);
     void TakeCoverArt(std::string_view base64);
@@ -44,6 +50,7 @@ private:
     bool Keep(Picture picture, const std::string& name);
 
     TagCopyReport& report_;
+    const PictureLimits limits_;
     std::vector<Picture> pictures_;
     // For each COVERART in order, its index in pictures_, or npos when not taken.
     std::vector<size_t> coverSlots_;

@@ -85,25 +85,27 @@ std::string PngOf(size_t n) {
     return data;
 }
 
-TEST(PictureIntake, RefusesAPictureOver16MiBAndStopsOnce32MiBWouldBePassed) {
-    constexpr size_t MiB = size_t(1) << 20;
+// The limits at a thousandth of their size, so that the sanitizers decode the
+// pictures in moments; the real ones are checked below.
+TEST(PictureIntake, RefusesAPictureOverItsLimitAndStopsOnceTheTotalWouldBePassed) {
+    constexpr size_t KiB = 1024;
     TagCopyReport report;
-    PictureIntake intake(report);
-    intake.TakeCoverArt(Base64(PngOf(16 * MiB + 1)));                                // 1
-    intake.TakeBlock(Base64(PictureBlock(3, "image/png", "", PngOf(16 * MiB + 1)))); // 2
-    intake.TakeCoverArt(Base64(PngOf(16 * MiB)));                                    // 3
-    intake.TakeBlock(Base64(PictureBlock(3, "image/png", "", PngOf(12 * MiB))));     // 4
-    intake.TakeCoverArt(Base64(PngOf(5 * MiB)));                                     // 5
+    PictureIntake intake(report, {16 * KiB, 32 * KiB});
+    intake.TakeCoverArt(Base64(PngOf(16 * KiB + 1)));                                // 1
+    intake.TakeBlock(Base64(PictureBlock(3, "image/png", "", PngOf(16 * KiB + 1)))); // 2
+    intake.TakeCoverArt(Base64(PngOf(16 * KiB)));                                    // 3
+    intake.TakeBlock(Base64(PictureBlock(3, "image/png", "", PngOf(12 * KiB))));     // 4
+    intake.TakeCoverArt(Base64(PngOf(5 * KiB)));                                     // 5
     intake.TakeCoverArt(Base64(TinyPng()));                                          // 6
     const std::vector<Picture> pictures = intake.Finish();
     ASSERT_EQ(pictures.size(), 2u);
-    EXPECT_EQ(pictures[0].data.size(), 16 * MiB);
-    EXPECT_EQ(pictures[1].data.size(), 12 * MiB);
+    EXPECT_EQ(pictures[0].data.size(), 16 * KiB);
+    EXPECT_EQ(pictures[1].data.size(), 12 * KiB);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"picture 1 (COVERART)", "larger than 16 MiB"},
-        {"picture 2 (METADATA_BLOCK_PICTURE)", "larger than 16 MiB"},
-        {"picture 5 (COVERART)", "the pictures of one tag would pass 32 MiB"},
-        {"picture 6 (COVERART)", "the pictures of one tag would pass 32 MiB"},
+        {"picture 1 (COVERART)", "larger than 16 KiB"},
+        {"picture 2 (METADATA_BLOCK_PICTURE)", "larger than 16 KiB"},
+        {"picture 5 (COVERART)", "the pictures of one tag would pass 32 KiB"},
+        {"picture 6 (COVERART)", "the pictures of one tag would pass 32 KiB"},
     };
     ASSERT_EQ(report.problems.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -112,12 +114,26 @@ TEST(PictureIntake, RefusesAPictureOver16MiBAndStopsOnce32MiBWouldBePassed) {
     }
 }
 
+TEST(PictureIntake, TheRealLimitsAre16And32MiB) {
+    constexpr size_t MiB = size_t(1) << 20;
+    EXPECT_EQ(kMaxPictureBytes, 16 * MiB);
+    EXPECT_EQ(kMaxPicturesBytes, 32 * MiB);
+    // Base64 of zero bytes, one byte past the limit: refused before decoding.
+    TagCopyReport report;
+    PictureIntake intake(report);
+    intake.TakeCoverArt(std::string((16 * MiB + 3) / 3 * 4, 'A'));
+    EXPECT_TRUE(intake.Finish().empty());
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].reason, "larger than 16 MiB");
+}
+
 TEST(TagCopyReport, NamesTenOfEachKindAndCountsTheRest) {
     TagCopyReport report;
     for (int i = 0; i < 25; ++i) {
-        report.AddProblem("p" + std::to_string(i), "r");
+        const std::string n = std::to_string(i);
+        report.AddProblem(std::string("p").append(n), "r");
         if (i < 11)
-            report.AddNote("n" + std::to_string(i));
+            report.AddNote(std::string("n").append(n));
     }
     ASSERT_EQ(report.problems.size(), 10u);
     EXPECT_EQ(report.problems.back().subject, "p9");
