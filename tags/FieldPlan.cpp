@@ -160,9 +160,8 @@ FieldPlan MakeFieldPlan(const SourceFields& fields, TagCopyReport& report) {
                                   " left out, as the ID3v2.3 tag holds one date");
         at->second = {*date};
         if (seconds)
-            report.AddNote("The field " + std::string(key) +
-                           " keeps its time without the seconds, as the ID3v2.3 tag holds "
-                           "hours and minutes.");
+            report.AddNote("Kept the field " + std::string(key) +
+                           " without its seconds, which ID3v2.3 cannot hold.");
     }
 
     FieldPlan plan;

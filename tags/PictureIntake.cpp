@@ -76,7 +76,7 @@ bool PictureIntake::Keep(Picture picture, const std::string& name) {
     }
     if (!IsUtf8(picture.description)) {
         picture.description = Latin1ToUtf8(picture.description);
-        report_.AddNote("Read the description of " + name + " as Latin-1, as it is not UTF-8.");
+        report_.AddNote("Read the description of " + name + " as Latin-1: it is not UTF-8.");
     }
     keptBytes_ += picture.data.size();
     pictures_.push_back(std::move(picture));
@@ -124,7 +124,7 @@ std::vector<Picture> PictureIntake::Finish() {
             if (!IsUtf8(picture.description)) {
                 picture.description = Latin1ToUtf8(picture.description);
                 report_.AddNote("Read COVERARTDESCRIPTION " + std::to_string(i + 1) +
-                                " as Latin-1, as it is not UTF-8.");
+                                " as Latin-1: it is not UTF-8.");
             }
         }
     }

@@ -95,7 +95,7 @@ void AdjustReplayGain(SourceFields& fields, LevelChange level, TagCopyReport& re
     for (const char* name : kPeaks)
         adjust(name, false);
     if (adjusted)
-        report.AddNote("Adjusted the ReplayGain values to the channel mix, which made the audio " +
+        report.AddNote("Adjusted ReplayGain to the channel mix, which made the audio " +
                        Fixed(std::fabs(changeDb), 2, false) + " dB " +
                        (changeDb < 0 ? "quieter" : "louder") + ".");
 }

@@ -65,8 +65,7 @@ void TakeEntries(const CommentScan& scan, SourceFields& fields, PictureIntake& p
         } else {
             // What old taggers wrote; every byte is a Latin-1 character.
             if (readAsLatin1.insert(e.name).second)
-                report.AddNote("Read the field " + e.name +
-                               " as Latin-1, as it is not valid UTF-8.");
+                report.AddNote("Read the field " + e.name + " as Latin-1: it is not UTF-8.");
             fields.Add(e.name, Latin1ToUtf8(e.value));
         }
     }
@@ -166,8 +165,8 @@ TagCopyReport CopyTagsUnguarded(const std::string& oggPath, const std::string& m
         report.fieldsCopied += plan.valuesCarried.at(field.name);
         const auto shortened = check.shortened.find(target->second);
         if (shortened != check.shortened.end() && noted.insert(target->second).second)
-            report.AddNote("The field " + field.name + " keeps only \"" + shortened->second +
-                           "\", as the ID3v2.3 tag holds no more of that date.");
+            report.AddNote("Kept the field " + field.name + " as \"" + shortened->second +
+                           "\", all of it that ID3v2.3 can hold.");
     }
     report.picturesCopied =
         static_cast<int>(std::min<size_t>(outcome.picturesWritten, pictureCount));

@@ -116,8 +116,15 @@ TEST_F(TagCopy, EveryValueLandsInTheFrameThatPlayersRead) {
         {"a date with seconds",
          {"DATE=2024-05-06T10:20:30"},
          {{"TYER", "2024"}, {"TDAT", "0605"}, {"TIME", "1020"}},
-         {"The field DATE keeps its time without the seconds, as the ID3v2.3 tag holds hours "
-          "and minutes."}},
+         {"Kept the field DATE without its seconds, which ID3v2.3 cannot hold."}},
+        {"an original date",
+         {"ORIGINALDATE=1999-05-04"},
+         {{"TORY", "1999"}},
+         {"Kept the field ORIGINALDATE as \"1999\", all of it that ID3v2.3 can hold."}},
+        {"a date that is not ISO 8601",
+         {"DATE=May 2020"},
+         {{"TXXX:DATE", "May 2020"}, {"TYER", "<absent>"}},
+         {}},
         {"Picard's names",
          {"KEY=Am", "WEBSITE=https://example.org", "ENCODERSETTINGS=-V2", "MOVEMENT=2",
           "MOVEMENTTOTAL=4", "GROUPING=Set", "WORK=Opus 1", "MUSICBRAINZ_WORKID=w-1",
@@ -138,7 +145,7 @@ TEST_F(TagCopy, EveryValueLandsInTheFrameThatPlayersRead) {
         {"a Latin-1 value",
          {"ARTIST=Caf\xE9 Ol\xE9", "TITLE=Plain"},
          {{"TPE1", "Café Olé"}, {"TIT2", "Plain"}},
-         {"Read the field ARTIST as Latin-1, as it is not valid UTF-8."}},
+         {"Read the field ARTIST as Latin-1: it is not UTF-8."}},
     };
     int n = 0;
     for (const auto& test : cases) {

@@ -163,8 +163,7 @@ TEST(TagStep, ADateWithSecondsSaysSoOnceAndTheJobEndsOk) {
     const Converted c = Convert(dir, {"DATE=2024-05-06T10:20:30"});
     const auto lines = TagStepLines(c.log);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].text, "The field DATE keeps its time without the seconds, as the ID3v2.3 "
-                             "tag holds hours and minutes.");
+    EXPECT_EQ(lines[1].text, "Kept the field DATE without its seconds, which ID3v2.3 cannot hold.");
     EXPECT_EQ(lines[1].level, LOG_INFO);
     EXPECT_EQ(c.log.back().text, task::kStatusOkText);
     const Id3Readback tag = ReadId3v2(c.mp3);
@@ -201,8 +200,8 @@ TEST(TagStep, ReplayGainOfASurroundSourceFollowsTheDownmix) {
     EXPECT_EQ(tag.Extra("REPLAYGAIN_REFERENCE_LOUDNESS"), "89.0 dB") << "a reference, not a level";
     const auto lines = TagStepLines(c.log);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].text, "Adjusted the ReplayGain values to the channel mix, which made the "
-                             "audio 7.66 dB quieter.");
+    EXPECT_EQ(lines[1].text,
+              "Adjusted ReplayGain to the channel mix, which made the audio 7.66 dB quieter.");
 }
 
 TEST(TagStep, ReplayGainIsLeftOutWhenTheMixMakesItUnknownAndKeptWhenTheLevelStays) {
