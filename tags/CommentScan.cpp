@@ -52,7 +52,7 @@ CommentScan ScanCommentPacket(std::string_view packet) {
             e.name.assign(entry.substr(0, eq));
             std::transform(e.name.begin(), e.name.end(), e.name.begin(),
                            [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-            e.value.assign(entry.substr(eq + 1));
+            e.value = entry.substr(eq + 1);
         } else {
             // Keep a short, printable start of the entry to name it by.
             for (char c : entry.substr(0, std::min<size_t>(eq, 32)))

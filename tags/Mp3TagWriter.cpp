@@ -1,5 +1,8 @@
 #include "tags/Mp3TagWriter.h"
 
+#include "tags/FieldPlan.h"
+#include "tags/TempCopy.h"
+
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v2tag.h>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,59 +27,6 @@ namespace {
 std::string SystemError(const char* what) {
     return std::string(what) + " (" + std::strerror(errno) + ")";
 }
-
-// A file descriptor closed on scope exit.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Adopt(int fd) {
-        Reset();
-        fd_ = fd;
-    }
-    bool Reset() {
-        const bool ok = fd_ < 0 || ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-
-private:
-    int fd_;
-};
-
-// The temporary copy; removed unless it has been renamed into place.
-class TempCopy {
-public:
-    explicit TempCopy(const std::string& target) {
-        const size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-        path_ = folder + "/." + name + ".tags-XXXXXX";
-        fd_.Adopt(::mkstemp(path_.data()));
-        if (fd_.Get() < 0)
-            path_.clear();
-    }
-    ~TempCopy() {
-        fd_.Reset();
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    TempCopy(const TempCopy&) = delete;
-    TempCopy& operator=(const TempCopy&) = delete;
-
-    bool Created() const { return !path_.empty(); }
-    const std::string& Path() const { return path_; }
-    int Fd() const { return fd_.Get(); }
-    bool CloseFd() { return fd_.Reset(); }
-    void Release() { path_.clear(); }
-
-private:
-    std::string path_;
-    tags::Fd fd_;
-};
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -144,7 +95,7 @@ TagLib::String Utf8(const std::string& text) {
     return TagLib::String(text, TagLib::String::UTF8);
 }
 
-void AddContent(TagLib::ID3v2::Tag& tag, const TagContent& content) {
+void AddContent(TagLib::ID3v2::Tag& tag, TagContent& content) {
     using namespace TagLib::ID3v2;
     tag.setProperties(content.standard);
     // TagLib asks for UTF-8, which version 3 turns into UTF-16 for every text.
@@ -158,23 +109,100 @@ void AddContent(TagLib::ID3v2::Tag& tag, const TagContent& content) {
         else if (auto* lyrics = dynamic_cast<UnsynchronizedLyricsFrame*>(frame))
             lyrics->setTextEncoding(TagLib::String::Latin1);
     }
+    auto languageFrame = [&](auto frame, const TagLib::String& text) {
+        frame->setLanguage("eng");
+        frame->setDescription(TagLib::String());
+        frame->setText(text);
+        tag.addFrame(frame.release()); // the tag owns its frames
+    };
+    for (const auto& [key, values] : content.ownFrames) {
+        const TagLib::String text = values.toString("");
+        if (key == kCommentFrame)
+            languageFrame(std::make_unique<CommentsFrame>(TagLib::String::Latin1), text);
+        else if (key == kLyricsFrame)
+            languageFrame(std::make_unique<UnsynchronizedLyricsFrame>(TagLib::String::Latin1),
+                          text);
+        else if (key == kLabelFrame || key == kGroupingFrame) {
+            auto frame = std::make_unique<TextIdentificationFrame>(
+                key == kLabelFrame ? "TPUB" : "TIT1", TagLib::String::Latin1);
+            frame->setText(text);
+            tag.addFrame(frame.release());
+        }
+    }
     for (const auto& [key, values] : content.ownNames)
         // Latin-1 unless a value needs more; TagLib then picks UTF-16, as version 3 has no UTF-8.
         tag.addFrame(new UserTextIdentificationFrame(key, values, TagLib::String::Latin1));
-    for (const Picture& picture : content.pictures) {
+    // TagLib names the MusicBrainz and AcoustID fields in capitals; Picard,
+    // which most readers follow, spells them so (TagLib reads either back).
+    static const std::map<TagLib::String, TagLib::String> kPicardSpelling = [] {
+        std::map<TagLib::String, TagLib::String> spelling;
+        for (const char* name :
+             {"MusicBrainz Album Id", "MusicBrainz Artist Id", "MusicBrainz Album Artist Id",
+              "MusicBrainz Album Release Country", "MusicBrainz Album Status",
+              "MusicBrainz Album Type", "MusicBrainz Release Group Id",
+              "MusicBrainz Release Track Id", "MusicBrainz Work Id", "Acoustid Id",
+              "Acoustid Fingerprint", "MusicIP PUID"})
+            spelling.emplace(TagLib::String(name).upper(), name);
+        return spelling;
+    }();
+    for (Frame* frame : tag.frameList("TXXX"))
+        if (auto* text = dynamic_cast<UserTextIdentificationFrame*>(frame)) {
+            const auto picard = kPicardSpelling.find(text->description().upper());
+            if (picard != kPicardSpelling.end())
+                text->setDescription(picard->second);
+        }
+    for (Picture& picture : content.pictures) {
         auto frame = std::make_unique<AttachedPictureFrame>();
         frame->setMimeType(Utf8(picture.mimeType));
         frame->setType(static_cast<AttachedPictureFrame::Type>(picture.type));
         frame->setDescription(Utf8(picture.description));
         frame->setPicture(
             TagLib::ByteVector(picture.data.data(), static_cast<unsigned>(picture.data.size())));
-        tag.addFrame(frame.release()); // the tag owns its frames
+        std::string().swap(picture.data); // the frame holds its own copy
+        tag.addFrame(frame.release());    // the tag owns its frames
     }
+}
+
+// ID3v2.3 keeps the involved people and the musicians together in IPLS;
+// TagLib reads it back as one TIPL frame, and gives none of it as properties
+// when it holds a role it does not know (an instrument). So the pairs are
+// read here: a known role by its field, any other as "PERFORMER:" the role.
+void ReadInvolvedPeople(const TagLib::ID3v2::Tag& tag, TagLib::PropertyMap& readBack) {
+    static const std::map<std::string, std::string> kRoles = {
+        {"ARRANGER", "ARRANGER"}, {"ENGINEER", "ENGINEER"}, {"PRODUCER", "PRODUCER"},
+        {"DJ-MIX", "DJMIXER"},    {"MIX", "MIXER"},
+    };
+    TagLib::PropertyMap people;
+    for (const char* id : {"TIPL", "TMCL"})
+        for (auto* frame : tag.frameList(id)) {
+            const auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame);
+            if (!text)
+                continue;
+            const TagLib::StringList fields = text->fieldList();
+            for (auto it = fields.begin(); it != fields.end(); ++it) {
+                const std::string role = it->upper().to8Bit(true);
+                if (++it == fields.end())
+                    break;
+                const auto known = kRoles.find(role);
+                const std::string key = known != kRoles.end() ? known->second : "PERFORMER:" + role;
+                people[TagLib::String(key, TagLib::String::UTF8)].append(*it);
+            }
+        }
+    for (const auto& [key, values] : people)
+        readBack.replace(key, values);
+}
+
+TagLib::ID3v2::UnsynchronizedLyricsFrame* FindLyrics(const TagLib::ID3v2::Tag& tag) {
+    for (auto* frame : tag.frameList("USLT"))
+        if (auto* lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frame))
+            if (lyrics->description().isEmpty())
+                return lyrics;
+    return nullptr;
 }
 
 } // namespace
 
-WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
+WriteOutcome WriteId3v2(const std::string& mp3Path, TagContent content) {
     WriteOutcome outcome;
     Fd original(::open(mp3Path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
@@ -182,13 +210,15 @@ WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
         outcome.error = SystemError("cannot read the MP3 file");
         return outcome;
     }
-    TempCopy copy(mp3Path);
+    const std::string folder = FolderOf(mp3Path);
+    RemoveStaleTempCopies(folder);
+    TempCopy copy(folder);
     if (!copy.Created()) {
         outcome.error = SystemError("cannot create a file beside the MP3 file");
         return outcome;
     }
     if (!CopyContents(original.Get(), copy.Fd()) ||
-        ::fchmod(copy.Fd(), info.st_mode & 07777) != 0 || !copy.CloseFd()) {
+        ::fchmod(copy.Fd(), info.st_mode & 07777) != 0) {
         outcome.error = SystemError("cannot copy the MP3 file");
         return outcome;
     }
@@ -222,6 +252,24 @@ WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
             return outcome;
         }
         outcome.readBack = tag->properties();
+        // The frames made here, by their own keys.
+        if (auto* comment = TagLib::ID3v2::CommentsFrame::findByDescription(tag, TagLib::String()))
+            outcome.readBack.replace(kCommentFrame, comment->text());
+        if (auto* lyrics = FindLyrics(*tag))
+            outcome.readBack.replace(kLyricsFrame, lyrics->text());
+        for (const auto& [key, id] : {std::pair{kLabelFrame, "TPUB"}, {kGroupingFrame, "TIT1"}})
+            if (!tag->frameList(id).isEmpty())
+                outcome.readBack.replace(key, tag->frameList(id).front()->toString());
+        ReadInvolvedPeople(*tag, outcome.readBack);
+        // TXXX frames by their own descriptions: TagLib gives some of them
+        // the names of standard fields (WORK, which it also gives TIT1).
+        for (auto* frame : tag->frameList("TXXX"))
+            if (auto* text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame)) {
+                TagLib::StringList values = text->fieldList();
+                if (!values.isEmpty())
+                    values.erase(values.begin()); // the description
+                outcome.readBack.replace(kOwnNamePrefix + text->description(), values);
+            }
         outcome.picturesWritten = tag->frameList("APIC").size();
     }
     if (::fsync(written.Get()) != 0 || !written.Reset()) {
@@ -233,6 +281,9 @@ WriteOutcome WriteId3v2(const std::string& mp3Path, const TagContent& content) {
         return outcome;
     }
     copy.Release();
+    // The new name is on disk only once the folder is.
+    if (!SyncFolder(folder))
+        outcome.syncError = SystemError("cannot write the folder of the MP3 file");
     return outcome;
 }
 

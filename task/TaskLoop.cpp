@@ -129,8 +129,9 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             DiscardUnusedDestination(job);
         }
 
-        // The tag step, part of the job's time; a tag that cannot be carried never fails the job.
-        const bool tagsComplete = !state.Running() || !options.copyTags || CopyJobTags(state, job);
+        // The tag step, part of the job's time; a tag that cannot be carried never fails the job,
+        // an MP3 that cannot be put on disk does.
+        const bool tagsComplete = !state.Running() || FinishJobFile(state, job, options.copyTags);
         if (state.Running()) {
             const float elapsed = SecondsSince(jobStart);
             const float speed = state.fileSeconds.load(std::memory_order_acquire) / elapsed;

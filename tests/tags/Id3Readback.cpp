@@ -1,5 +1,7 @@
 #include "tests/tags/Id3Readback.h"
 
+#include "tests/support/OggFixture.h"
+
 #include <mpg123.h>
 
 namespace tavora::testing {
@@ -21,7 +23,8 @@ std::string Str(const mpg123_string& s) {
 std::vector<Id3Readback::Text> Texts(const mpg123_text* list, size_t count) {
     std::vector<Id3Readback::Text> texts;
     for (size_t i = 0; i < count; ++i)
-        texts.push_back({std::string(list[i].id, 4), Str(list[i].description), Str(list[i].text)});
+        texts.push_back({std::string(list[i].id, 4), Str(list[i].description), Str(list[i].text),
+                         std::string(list[i].lang, 3)});
     return texts;
 }
 
@@ -43,6 +46,14 @@ std::string Id3Readback::Extra(const std::string& description) const {
 }
 std::string Id3Readback::Comment(const std::string& description) const {
     return Find(comments, description, true);
+}
+
+const Id3Readback::Text* Id3Readback::FrameOf(const std::string& id) const {
+    for (const auto* list : {&texts, &comments})
+        for (const Text& t : *list)
+            if (t.id == id)
+                return &t;
+    return nullptr;
 }
 
 Id3Readback ReadId3v2(const std::string& path) {
@@ -77,6 +88,32 @@ Id3Readback ReadId3v2(const std::string& path) {
     mpg123_close(mh);
     mpg123_delete(mh);
     return r;
+}
+
+std::string RawLatin1Frame(const std::string& path, const std::string& id) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    if (bytes.size() < 10 || std::string(bytes.begin(), bytes.begin() + 3) != "ID3" ||
+        bytes[3] != 3)
+        return "<absent>";
+    const size_t end =
+        std::min(bytes.size(), 10 + (size_t(bytes[6]) << 21 | size_t(bytes[7]) << 14 |
+                                     size_t(bytes[8]) << 7 | size_t(bytes[9])));
+    for (size_t at = 10; at + 10 <= end && bytes[at] != 0;) {
+        const size_t size = size_t(bytes[at + 4]) << 24 | size_t(bytes[at + 5]) << 16 |
+                            size_t(bytes[at + 6]) << 8 | size_t(bytes[at + 7]);
+        if (at + 10 + size > end)
+            break;
+        if (std::string(bytes.begin() + long(at), bytes.begin() + long(at + 4)) == id) {
+            if (size == 0 || bytes[at + 10] != 0)
+                return "<not Latin-1>";
+            std::string text(bytes.begin() + long(at + 11), bytes.begin() + long(at + 10 + size));
+            while (!text.empty() && text.back() == '\0')
+                text.pop_back();
+            return text;
+        }
+        at += 10 + size;
+    }
+    return "<absent>";
 }
 
 } // namespace tavora::testing

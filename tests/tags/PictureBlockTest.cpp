@@ -1,5 +1,8 @@
 #include "tags/PictureBlock.h"
 #include "tags/CommentScan.h"
+#include "tags/PictureIntake.h"
+#include "tags/ReplayGain.h"
+#include "tags/TextEncoding.h"
 #include "tests/tags/TagFixture.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +76,115 @@ TEST(CommentScan, SplitsEntriesAndStopsAtLengthsPastTheEnd) {
 
     EXPECT_FALSE(ScanCommentPacket("\x01vorbis").ok);
     EXPECT_FALSE(ScanCommentPacket(std::string("\x03vorbis", 7) + Le32(99) + "abc").ok);
+}
+
+// An image of n bytes that sniffs as PNG.
+std::string PngOf(size_t n) {
+    std::string data = TinyPng();
+    data.resize(n, 'p');
+    return data;
+}
+
+// The limits at a thousandth of their size, so that the sanitizers decode the
+// pictures in moments; the real ones are checked below.
+TEST(PictureIntake, RefusesAPictureOverItsLimitAndStopsOnceTheTotalWouldBePassed) {
+    constexpr size_t KiB = 1024;
+    TagCopyReport report;
+    PictureIntake intake(report, {16 * KiB, 32 * KiB});
+    intake.TakeCoverArt(Base64(PngOf(16 * KiB + 1)));                                // 1
+    intake.TakeBlock(Base64(PictureBlock(3, "image/png", "", PngOf(16 * KiB + 1)))); // 2
+    intake.TakeCoverArt(Base64(PngOf(16 * KiB)));                                    // 3
+    intake.TakeBlock(Base64(PictureBlock(3, "image/png", "", PngOf(12 * KiB))));     // 4
+    intake.TakeCoverArt(Base64(PngOf(5 * KiB)));                                     // 5
+    intake.TakeCoverArt(Base64(TinyPng()));                                          // 6
+    const std::vector<Picture> pictures = intake.Finish();
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].data.size(), 16 * KiB);
+    EXPECT_EQ(pictures[1].data.size(), 12 * KiB);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"picture 1 (COVERART)", "larger than 16 KiB"},
+        {"picture 2 (METADATA_BLOCK_PICTURE)", "larger than 16 KiB"},
+        {"picture 5 (COVERART)", "the pictures of one tag would pass 32 KiB"},
+        {"picture 6 (COVERART)", "the pictures of one tag would pass 32 KiB"},
+    };
+    ASSERT_EQ(report.problems.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(report.problems[i].subject, expected[i].first);
+        EXPECT_EQ(report.problems[i].reason, expected[i].second);
+    }
+}
+
+TEST(PictureIntake, TheRealLimitsAre16And32MiB) {
+    constexpr size_t MiB = size_t(1) << 20;
+    EXPECT_EQ(kMaxPictureBytes, 16 * MiB);
+    EXPECT_EQ(kMaxPicturesBytes, 32 * MiB);
+    // Base64 of zero bytes, one byte past the limit: refused before decoding.
+    TagCopyReport report;
+    PictureIntake intake(report);
+    intake.TakeCoverArt(std::string((16 * MiB + 3) / 3 * 4, 'A'));
+    EXPECT_TRUE(intake.Finish().empty());
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].reason, "larger than 16 MiB");
+}
+
+TEST(TagCopyReport, NamesTenOfEachKindAndCountsTheRest) {
+    TagCopyReport report;
+    for (int i = 0; i < 25; ++i) {
+        const std::string n = std::to_string(i);
+        report.AddProblem(std::string("p").append(n), "r");
+        if (i < 11)
+            report.AddNote(std::string("n").append(n));
+    }
+    ASSERT_EQ(report.problems.size(), 10u);
+    EXPECT_EQ(report.problems.back().subject, "p9");
+    EXPECT_EQ(report.moreProblems, 15);
+    EXPECT_EQ(report.notes.size(), 10u);
+    EXPECT_EQ(report.moreNotes, 1);
+    EXPECT_FALSE(report.Complete());
+}
+
+TEST(TextEncoding, TellsUtf8FromLatin1) {
+    for (const char* good : {"", "plain", "Café", "東京", "\xF0\x9F\x8E\xB5"})
+        EXPECT_TRUE(IsUtf8(good)) << good;
+    for (const char* bad :
+         {"Caf\xE9", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x9D", "\x80"})
+        EXPECT_FALSE(IsUtf8(bad)) << bad;
+    EXPECT_EQ(Latin1ToUtf8("Caf\xE9 \xFF\xA0"), "Café ÿ\u00A0");
+}
+
+TEST(ReplayGain, ReadsTheFormsTaggersWrite) {
+    const struct {
+        const char* text;
+        std::optional<double> gain, peak;
+    } cases[] = {
+        {"-6.50 dB", -6.5, std::nullopt},
+        {"+1.2 dB", 1.2, std::nullopt},
+        {"3 db", 3.0, std::nullopt},
+        {" -0.5dB ", -0.5, std::nullopt},
+        {"0.988", 0.988, 0.988},
+        {"1,5 dB", std::nullopt, std::nullopt},
+        {"loud", std::nullopt, std::nullopt},
+        {"-0.1", -0.1, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseGainDb(c.text), c.gain) << c.text;
+        EXPECT_EQ(ParsePeak(c.text), c.peak) << c.text;
+    }
+}
+
+TEST(ReplayGain, AValueThatCannotFollowTheLevelIsLeftOutAndNamed) {
+    SourceFields fields;
+    fields.Add("REPLAYGAIN_TRACK_GAIN", "loud");
+    fields.Add("REPLAYGAIN_TRACK_PEAK", "0.5");
+    TagCopyReport report;
+    AdjustReplayGain(fields, {0.5}, report);
+    EXPECT_EQ(fields.Find("REPLAYGAIN_TRACK_GAIN"), nullptr);
+    ASSERT_NE(fields.Find("REPLAYGAIN_TRACK_PEAK"), nullptr);
+    EXPECT_EQ(*fields.Find("REPLAYGAIN_TRACK_PEAK"), std::vector<std::string>{"0.250000"});
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].subject, "the field REPLAYGAIN_TRACK_GAIN");
+    EXPECT_EQ(report.notes.size(), 1u);
 }
 
 } // namespace
