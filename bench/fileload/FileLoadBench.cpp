@@ -96,7 +96,7 @@ bool MakeLibrary(const std::string& root) {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     std::filesystem::create_directories(root, ec);
-    const std::string first = root + "/.seed.ogg";
+    const std::string first = root + "/.first.ogg";
     if (!testing::WriteOgg(first, {22050, 1, 0.3}))
         return false;
     const std::vector<uint8_t> bytes = testing::ReadBytes(first);
