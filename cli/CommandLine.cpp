@@ -104,12 +104,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption fullRange("full-range");
     parser.addOptions({output, bitrate, rate, channels, jobs, help, version, noTags, fullRange});
 
-    // The parser takes the program name first.
+    // The parser takes the program name first. Each byte goes in as one
+    // character and comes back as that byte: a file name need not be UTF-8,
+    // and it must reach the file system as it was given.
+    const auto bytes = [](const QString& text) { return text.toLatin1().toStdString(); };
     QStringList arguments{QStringLiteral("tavora-convert")};
     for (const std::string& arg : args)
-        arguments << QString::fromStdString(arg);
+        arguments << QString::fromLatin1(arg.data(), static_cast<qsizetype>(arg.size()));
     if (!parser.parse(arguments)) {
-        result.error = parser.errorText().toStdString();
+        result.error = bytes(parser.errorText());
         return result;
     }
     o.help = parser.isSet(help);
@@ -127,13 +130,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         const QStringList values = parser.values(*option);
         if (values.isEmpty())
             continue;
-        if (std::string error = SetOption(o, name, values.last().toStdString()); !error.empty()) {
+        if (std::string error = SetOption(o, name, bytes(values.last())); !error.empty()) {
             result.error = error;
             return result;
         }
     }
     for (const QString& file : parser.positionalArguments())
-        o.files.push_back(file.toStdString());
+        o.files.push_back(bytes(file));
     if (o.files.empty() && !o.help && !o.version) {
         result.error = "no files given";
         return result;
@@ -166,8 +169,9 @@ void ApplyOptions(const CliOptions& options, EncoderSettings& settings) {
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
            " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--full-range]\n"
-           "       [--no-tags] FILE...\n"
-           "Converts Ogg Vorbis files into constant-bit-rate MP3 files.\n"
+           "       [--no-tags] FILE|FOLDER...\n"
+           "Converts Ogg Vorbis files into constant-bit-rate MP3 files. A folder stands for the\n"
+           "Ogg files in it and in its subfolders (hidden ones left out).\n"
            "\n"
            "  -o, --output DIR       folder for the MP3 files\n"
            "  -b, --bitrate KBPS     " +

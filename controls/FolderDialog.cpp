@@ -1,7 +1,9 @@
 #include "controls/FolderDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QWidget>
 
@@ -58,6 +60,11 @@ int CFolderDialog::DoModal() {
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (flags_ & kBrowseOnlyFileSystemFolders)
         dialog.setSupportedSchemes({QStringLiteral("file")});
+    if (flags_ & kBrowseMultipleFolders) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        for (auto* view : dialog.findChildren<QAbstractItemView*>())
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
     if (const std::string start = StartFolder(initialFolder_); !start.empty())
         dialog.setDirectory(QString::fromStdString(start));
 
@@ -68,13 +75,28 @@ int CFolderDialog::DoModal() {
 int CFolderDialog::TakeOutcome(const FolderPickerOutcome& outcome) {
     if (!outcome.accepted)
         return kResultCancel;
-    if (outcome.urls.isEmpty() || !outcome.urls.front().isLocalFile())
+    // cleanPath drops a trailing "/" but keeps the root as "/"; the name is
+    // encoded back as the file system spells it.
+    const auto localPath = [](const QUrl& url) {
+        if (!url.isLocalFile())
+            return std::string();
+        std::string path = QFile::encodeName(QDir::cleanPath(url.toLocalFile())).toStdString();
+        return path.size() < kPathField ? path : std::string();
+    };
+    // The first location decides, as with a single choice; a further one
+    // without a local path is left out.
+    std::vector<std::string> paths;
+    for (const QUrl& url : outcome.urls) {
+        std::string path = localPath(url);
+        if (path.empty() && paths.empty())
+            return kResultNoPath;
+        if (!path.empty())
+            paths.push_back(std::move(path));
+    }
+    if (paths.empty())
         return kResultNoPath;
-    // cleanPath drops a trailing "/" but keeps the root as "/".
-    std::string path = QDir::cleanPath(outcome.urls.front().toLocalFile()).toStdString();
-    if (path.empty() || path.size() >= kPathField)
-        return kResultNoPath;
-    selectedPath_ = std::move(path);
+    selectedPath_ = paths.front();
+    selectedPaths_ = std::move(paths);
     return kResultOk;
 }
 

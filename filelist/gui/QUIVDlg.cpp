@@ -7,7 +7,9 @@
 #include "controls/ReportImageList.h"
 #include "engine/EngineGlobals.h"
 #include "filelist/FileColumns.h"
+#include "filelist/gui/FileDrop.h"
 #include "filelist/gui/FileEntryRowReader.h"
+#include "filelist/gui/FileLoader.h"
 #include "filelist/gui/FileTypeIcons.h"
 #include "filelist/gui/ListLayoutStore.h"
 #include "filelist/gui/MainWindowFiles.h"
@@ -68,6 +70,7 @@ CQUIVDlg::CQUIVDlg(QWidget* parent)
     };
     accelerators_ = {
         {key(Qt::Key_F6), ID_ADD_FILES},
+        {key(Qt::Key_F6, Qt::ShiftModifier), ID_ADD_FOLDER},
         {key(Qt::Key_F3), ID_CONVERT_ALL},
         {key(Qt::Key_F3, Qt::ShiftModifier), ID_CONVERT_SELECTED},
         {key(Qt::Key_O, Qt::ControlModifier), ID_OPTIONS},
@@ -80,6 +83,7 @@ CQUIVDlg::CQUIVDlg(QWidget* parent)
     target_ =
         platform::WindowMessageTarget::Create(this, [this](platform::Message& m) { OnMessage(m); });
     typeIcons_ = std::make_unique<FileTypeIcons>();
+    connect(&files_->Loader(), &CFileLoader::LoadFinished, this, &CQUIVDlg::LoadFinished);
     qApp->installEventFilter(this);
 }
 
@@ -192,6 +196,8 @@ bool CQUIVDlg::OnInitDialog() {
     list_->EnableCellEdit(true);
     list_->AddEditableColumn(COL_NAME);
     list_->EnableEmptyHints(true);
+    drop_ = new FileDropTarget(
+        *list_, this, [this](std::vector<std::string> paths) { AddPaths(std::move(paths)); });
     // 21. Totals.
     totals_ = {};
     loader_.reset();

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -33,6 +34,7 @@ class CReportCtrl;
 
 namespace tavora::filelist {
 
+class FileDropTarget;
 class FileTypeIcons;
 class MainWindowFiles;
 
@@ -70,6 +72,8 @@ public:
     QMenu* RowMenu() const { return rowMenu_; }
     controls::CProcessing* BusyDialog() const { return busy_; }
     FileTypeIcons& TypeIcons() const { return *typeIcons_; }
+    // Takes files and folders dropped on the list; null before the initialisation.
+    FileDropTarget* DropTarget() const { return drop_; }
     platform::TargetRef Target() const;
     // The command a key of accelerator table 155 (or F1) stands for; 0 for none.
     int AcceleratorCommand(QKeyCombination key) const;
@@ -98,16 +102,26 @@ public:
     // Adding files and the file commands; whether a loading worker still runs.
     MainWindowFiles& Files();
     bool Loading() const;
+    // Adds files and folders (absolute paths, as the file system spells them)
+    // like a drop: folders walked, files added, through the loading worker; after
+    // the load in progress when there is one. done, when given, runs once the
+    // load that took them has ended; LoadFinished is emitted after every load.
+    void AddPaths(std::vector<std::string> paths, std::function<void()> done = {});
 
     // Runs a command as its button, key or menu item does.
     void OnCommand(int id) override;
     // The row menu for the focused selected row, opened from the keyboard.
     bool OpenRowMenuFromKeyboard();
 
+signals:
+    // A load has ended: its rows are in the list, sorted, and the totals shown.
+    void LoadFinished();
+
 public slots:
     // Filled in by the commands' own parts of the program. Add, the file
     // commands and the conversions are in QUIVDlgFiles.cpp.
     virtual void OnAddFiles();
+    virtual void OnAddFolder();
     virtual void OnConvertAll();
     virtual void OnConvertSelected();
     virtual void OnOptions();
@@ -169,6 +183,7 @@ private:
     QMenu* rowMenu_ = nullptr;
     controls::CProcessing* busy_ = nullptr;
     std::unique_ptr<FileTypeIcons> typeIcons_;
+    FileDropTarget* drop_ = nullptr; // a child of the list
     std::shared_ptr<platform::WindowMessageTarget> target_;
     // Adding files and the file commands; they own the list-busy flag, which
     // a loading worker may read until it has ended.
