@@ -51,13 +51,20 @@ struct Finished {
 
 // Runs the program with argv as bytes (QProcess would re-encode them) to its
 // end, while this thread keeps handling events so that an instance listening
-// here can answer it. Without a runtime folder unless withRuntime.
+// here can answer it. With a runtime folder other than this process's unless
+// sameRuntime: the instance must not depend on it.
 Finished RunProgram(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& workingFolder, bool withRuntime) {
+                    const std::string& workingFolder, bool sameRuntime) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (withRuntime || std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+        if (sameRuntime || std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
             env.emplace_back(*e);
+    if (!sameRuntime) {
+        const std::string other = TestHome() + "/other-run";
+        fs::create_directories(other);
+        fs::permissions(other, fs::perms::owner_all, fs::perm_options::replace);
+        env.push_back("XDG_RUNTIME_DIR=" + other);
+    }
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -153,7 +160,7 @@ TEST(SingleInstanceTest, TheInstanceIsKeyedOnTheUserAloneNotOnTheEnvironment) {
 
     std::unique_ptr<SingleInstance> first;
     {
-        RuntimeVariable desktop(other.c_str());
+        RuntimeVariable login(other.c_str());
         first = std::make_unique<SingleInstance>(name);
         ASSERT_EQ(first->Claim(), SingleInstance::Role::First);
     }
@@ -374,9 +381,9 @@ TEST_F(MainWindowFixture, ASecondStartHandsItsFilesToTheRunningWindow) {
     controls::CReportCtrl& list = *w.List();
     EXPECT_EQ(theApp.TakePaths({first}), HandoverAnswer::Accepted);
     Settle();
-    EXPECT_EQ(list.GetItemCount(), 0); // the window does not run yet
+    EXPECT_EQ(list.CountItems(controls::ITEM_ANY), 0); // the window does not run yet
     theApp.MainWindowUp();
-    ASSERT_TRUE(WaitFor([&] { return list.GetItemCount() == 1 && !w.Loading(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return list.CountItems(controls::ITEM_ANY) == 1 && !w.Loading(); }, 10000));
 
     w.showMinimized();
     Settle();
@@ -386,7 +393,7 @@ TEST_F(MainWindowFixture, ASecondStartHandsItsFilesToTheRunningWindow) {
         RunProgram(ProgramNamed(name), {"../Caf\xE9 single.ogg", "../Caf\xE9"}, sub, false);
     EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(second.err, "");
-    ASSERT_TRUE(WaitFor([&] { return list.GetItemCount() == 4 && !w.Loading(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return list.CountItems(controls::ITEM_ANY) == 4 && !w.Loading(); }, 10000));
     EXPECT_EQ(raised, 1);
     EXPECT_FALSE(w.isMinimized());
 }
