@@ -1,7 +1,9 @@
 #include "controls/FolderDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QWidget>
 
@@ -58,6 +60,11 @@ int CFolderDialog::DoModal() {
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (flags_ & kBrowseOnlyFileSystemFolders)
         dialog.setSupportedSchemes({QStringLiteral("file")});
+    if (flags_ & kBrowseMultipleFolders) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        for (auto* view : dialog.findChildren<QAbstractItemView*>())
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
     if (const std::string start = StartFolder(initialFolder_); !start.empty())
         dialog.setDirectory(QString::fromStdString(start));
 
@@ -70,11 +77,26 @@ int CFolderDialog::TakeOutcome(const FolderPickerOutcome& outcome) {
         return kResultCancel;
     if (outcome.urls.isEmpty() || !outcome.urls.front().isLocalFile())
         return kResultNoPath;
-    // cleanPath drops a trailing "/" but keeps the root as "/".
-    std::string path = QDir::cleanPath(outcome.urls.front().toLocalFile()).toStdString();
-    if (path.empty() || path.size() >= kPathField)
+    std::vector<std::string> paths;
+    for (const QUrl& url : outcome.urls) {
+        if (!url.isLocalFile())
+            continue;
+        // cleanPath drops a trailing "/" but keeps the root as "/"; the name
+        // is encoded back as the file system spells it.
+        std::string path = QFile::encodeName(QDir::cleanPath(url.toLocalFile())).toStdString();
+        if (path.empty() || path.size() >= kPathField)
+            continue;
+        paths.push_back(std::move(path));
+    }
+    if (paths.empty() || paths.front().empty())
         return kResultNoPath;
-    selectedPath_ = std::move(path);
+    // The first chosen location decides, as with a single choice.
+    if (!outcome.urls.front().isLocalFile() ||
+        QFile::encodeName(QDir::cleanPath(outcome.urls.front().toLocalFile())).toStdString() !=
+            paths.front())
+        return kResultNoPath;
+    selectedPath_ = paths.front();
+    selectedPaths_ = std::move(paths);
     return kResultOk;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QFileDialog;
 class QWidget;
@@ -21,6 +22,9 @@ inline constexpr uint32_t kBrowseOnlyFileSystemFolders = 0x01;
 inline constexpr uint32_t kBrowseStatusText = 0x04;
 inline constexpr uint32_t kBrowseEditBox = 0x10;
 inline constexpr uint32_t kBrowseNewDialogStyle = 0x40;
+// Several folders may be chosen at once (the picker's own dialog, not the
+// desktop's, which takes only one).
+inline constexpr uint32_t kBrowseMultipleFolders = 0x1000;
 
 // What one run of the picker's dialog gave: accepted or not, and the chosen
 // locations.
@@ -61,6 +65,9 @@ public:
     // The local path of the folder chosen by the last successful run: the root is
     // "/", any other folder has no trailing "/". Unchanged by a failed run.
     const std::string& SelectedPath() const { return selectedPath_; }
+    // Every local folder chosen by the last successful run, in the picker's
+    // order, written as SelectedPath; the first is SelectedPath.
+    const std::vector<std::string>& SelectedPaths() const { return selectedPaths_; }
 
     // Maps a finished run to a result, and stores the chosen path on success.
     int TakeOutcome(const FolderPickerOutcome& outcome);
@@ -79,6 +86,7 @@ private:
     QWidget* parent_;
     uint32_t flags_;
     std::string selectedPath_;
+    std::vector<std::string> selectedPaths_;
 };
 
 // Installs a picker driver for its lifetime (tests).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tavora::filelist {
 
@@ -14,6 +15,13 @@ struct FileEntry {
     uint64_t totalSamples = 0; // frames of the whole stream times channels
     double size = 0.0;         // MB (bytes / 1048576)
     double duration = 0.0;     // seconds
+    // The file's identity on disk, so the same file is never listed twice
+    // under two names; both 0 when it could not be looked at.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    // For a file that came with an added folder: that folder's own name and
+    // the subfolders below it, joined by "/"; empty for a file added on its own.
+    std::string relativeFolder;
 
     bool Usable() const { return unusable == 0; }
 };

@@ -52,6 +52,8 @@ FoundFile FoundFileFromPath(const std::string& path) {
         if (S_ISREG(st.st_mode))
             file.length = static_cast<uint64_t>(st.st_size);
         file.lastWrite = st.st_mtime;
+        file.device = static_cast<uint64_t>(st.st_dev);
+        file.inode = static_cast<uint64_t>(st.st_ino);
     }
     return file;
 }
@@ -112,6 +114,9 @@ AddedRow AddFileEntry(FileRowSink& sink, FileTotals& totals, const FoundFile& fi
     // Counted before the row is filled, so the count always equals the rows created.
     totals.fileCount += 1;
     added.row = row;
+    entry->device = file.device;
+    entry->inode = file.inode;
+    entry->relativeFolder = file.relativeFolder;
 
     sink.SetCellText(row, COL_NAME, file.name);
     sink.SetBusyCaption("Reading  " + file.fullPath);

@@ -17,6 +17,9 @@ struct FoundFile {
     std::string fullPath; // folder + "/" + name
     uint64_t length = 0;  // bytes
     std::optional<std::time_t> lastWrite;
+    uint64_t device = 0; // with inode, the file's identity; 0 when not looked at
+    uint64_t inode = 0;
+    std::string relativeFolder; // see FileEntry
 };
 
 // Describes path from the file system; length 0 and no time when it cannot be

@@ -30,4 +30,10 @@ void MemoryFileTable::SetRowImage(int row, int image) {
         rows_[static_cast<size_t>(row)].image = image;
 }
 
+void MemoryFileTable::MoveRowsFrom(MemoryFileTable& other) {
+    for (Row& row : other.rows_)
+        rows_.push_back(std::move(row));
+    other.rows_.clear();
+}
+
 } // namespace tavora::filelist

@@ -28,6 +28,9 @@ public:
     void SetCellTextColour(int row, int column, CellColour colour) override;
     void SetRowImage(int row, int image) override;
 
+    // Moves every row of other to the end of this table.
+    void MoveRowsFrom(MemoryFileTable& other);
+
     int RowCount() const { return static_cast<int>(rows_.size()); }
     const Row& At(int row) const { return rows_.at(static_cast<size_t>(row)); }
     Row& At(int row) { return rows_.at(static_cast<size_t>(row)); }

@@ -16,6 +16,8 @@ QString IconPath(int id) {
         return QStringLiteral(":/icons/information.svg");
     case IDI_GREEN_PLUS:
         return QStringLiteral(":/icons/add.svg");
+    case IDI_ADD_FOLDER:
+        return QStringLiteral(":/icons/add-folder.svg");
     case IDI_TOOLS:
         return QStringLiteral(":/icons/tools.svg");
     default:

@@ -14,6 +14,7 @@ enum IconId : int {
     IDI_ARROW_UP = 134,         // header image 1: ascending
     IDI_INFORMATION = 159,      // About
     IDI_GREEN_PLUS = 160,       // Add
+    IDI_ADD_FOLDER = 161,       // Add Folder: a folder with a note and a green plus
     IDI_TOOLS = 169,            // Options
 };
 

@@ -170,6 +170,7 @@ void CFileCommands::RemoveRowsMatching(uint32_t filter) {
 }
 
 void CFileCommands::RemoveFileRows(bool selectedOnly) {
+    loader_.SettleForCommand();
     BusyScope busy(loader_.ListBusyFlag());
     CReportCtrl& list = host_.List();
     list.SetRedraw(false);
@@ -179,6 +180,7 @@ void CFileCommands::RemoveFileRows(bool selectedOnly) {
 }
 
 void CFileCommands::SelectAllRows() {
+    loader_.SettleForCommand();
     {
         BusyScope busy(loader_.ListBusyFlag());
         host_.List().ApplyItemFlagsToAll(ITEM_ANY, ITEM_SELECTED);

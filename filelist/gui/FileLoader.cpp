@@ -1,9 +1,11 @@
 #include "filelist/gui/FileLoader.h"
 
+#include "controls/FolderDialog.h"
 #include "controls/ProcessFlags.h"
 #include "controls/Processing.h"
 #include "controls/ReportCtrl.h"
 #include "controls/ReportGuiCaller.h"
+#include "filelist/FileEntry.h"
 #include "filelist/gui/FileDialog.h"
 #include "filelist/gui/FileListHost.h"
 #include "filelist/gui/LoadBatch.h"
@@ -16,6 +18,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace tavora::filelist {
 namespace {
@@ -48,7 +52,28 @@ struct CFileLoader::Shared {
     std::atomic<int> listBusy{0};
     std::atomic<bool> abandoned{false};
     std::shared_ptr<controls::ReportGuiCaller> gui;
+    // Rows the worker has read and the list has not taken yet. The worker adds
+    // each finished row under the lock; the GUI thread takes them all at once,
+    // at a flush or before a bulk command.
+    std::mutex pendingMutex;
+    LoadBatch pending;
 };
+
+std::string LoadNoticeText(int alreadyListed, int unreadableFolders) {
+    std::string text;
+    if (alreadyListed > 0)
+        text = alreadyListed == 1
+                   ? "1 file was already in the list"
+                   : std::to_string(alreadyListed) + " files were already in the list";
+    if (unreadableFolders > 0) {
+        if (!text.empty())
+            text += "; ";
+        text += unreadableFolders == 1
+                    ? "1 folder could not be read"
+                    : std::to_string(unreadableFolders) + " folders could not be read";
+    }
+    return text;
+}
 
 CFileLoader::CFileLoader(FileListHost& host, QObject* parent)
     : QObject(parent), host_(host), shared_(std::make_shared<Shared>()), stager_(StageFile) {
@@ -81,17 +106,66 @@ bool CFileLoader::WaitUntilIdle(int timeoutMs) {
     return !worker_ || WaitHandlingEvents(*worker_, timeoutMs);
 }
 
-void CFileLoader::OnAddFiles() {
+void CFileLoader::StopRunningLoad() {
     // A run that is still adding stops after its current file.
     shared_->listBusy.store(0, std::memory_order_release);
     if (worker_ && WaitHandlingEvents(*worker_, kPreviousWorkerWaitMs))
         worker_.reset();
+}
 
+void CFileLoader::OnAddFiles() {
+    StopRunningLoad();
     OpenFilesRequest request{kAddFilesTitle, kOggFileFilter, kOggDefaultSuffix};
     auto paths = RunOpenFilesDialog(host_.Window(), request);
     if (!paths)
         return; // cancelled: nothing changes
     LoadFiles(std::move(*paths));
+}
+
+void CFileLoader::OnAddFolder() {
+    StopRunningLoad();
+    controls::CFolderDialog dialog(kAddFolderTitle, std::nullopt, host_.Window(),
+                                   controls::kBrowseOnlyFileSystemFolders |
+                                       controls::kBrowseNewDialogStyle |
+                                       controls::kBrowseMultipleFolders);
+    if (dialog.DoModal() != controls::CFolderDialog::kResultOk)
+        return; // cancelled: nothing changes
+    LoadFiles(dialog.SelectedPaths());
+}
+
+void CFileLoader::AddPaths(std::vector<std::string> paths, std::function<void()> done) {
+    if (openRuns_ > 0) {
+        queued_.insert(queued_.end(), std::make_move_iterator(paths.begin()),
+                       std::make_move_iterator(paths.end()));
+        if (done)
+            queuedDone_.push_back(std::move(done));
+        return;
+    }
+    const uint64_t run = nextRun_;
+    LoadFiles(std::move(paths));
+    if (done) {
+        if (nextRun_ != run)
+            runDone_[run].push_back(std::move(done));
+        else
+            done(); // no worker could start; the error was shown
+    }
+}
+
+void CFileLoader::StartQueued() {
+    if (queued_.empty())
+        return;
+    std::vector<std::string> paths = std::move(queued_);
+    std::vector<std::function<void()>> done = std::move(queuedDone_);
+    queued_.clear();
+    queuedDone_.clear();
+    const uint64_t run = nextRun_;
+    LoadFiles(std::move(paths));
+    if (nextRun_ != run) {
+        runDone_[run] = std::move(done);
+        return;
+    }
+    for (auto& fn : done)
+        fn();
 }
 
 void CFileLoader::LoadFiles(std::vector<std::string> paths) {
@@ -100,23 +174,38 @@ void CFileLoader::LoadFiles(std::vector<std::string> paths) {
     std::shared_ptr<platform::WorkerThread> previous = std::move(worker_);
     if (previous && previous->Finished())
         previous.reset();
-    worker_ = platform::WorkerThread::CreateSuspended(
-        [shared = shared_, this, paths = std::move(paths), stager = stager_, previous]() mutable {
-            return RunWorker(shared, this, std::move(paths), std::move(stager),
-                             std::move(previous));
-        });
+    const uint64_t run = nextRun_;
+    worker_ = platform::WorkerThread::CreateSuspended([shared = shared_, this, run,
+                                                       paths = std::move(paths), stager = stager_,
+                                                       previous]() mutable {
+        return RunWorker(shared, this, run, std::move(paths), std::move(stager),
+                         std::move(previous));
+    });
     if (!worker_) {
         platform::ShowMessage(host_.Window(), kLoadErrorText, platform::MsgButtons::Ok,
                               platform::MsgIcon::Error);
         return;
     }
+    ++nextRun_;
+    ++openRuns_;
     worker_->Resume();
+}
+
+void CFileLoader::SettleForCommand() {
+    if (!IsLoading())
+        return;
+    shared_->listBusy.store(0, std::memory_order_release);
+    // What the worker has read is in the list when the command runs; a file it
+    // finishes afterwards was not read before the command and stays out.
+    if (!runClosed_)
+        ApplyPending(std::string());
+    runClosed_ = true;
 }
 
 // The worker's body. loader is used only inside calls to the GUI thread, which
 // run only while the loader exists.
 unsigned CFileLoader::RunWorker(const std::shared_ptr<Shared>& shared, CFileLoader* loader,
-                                std::vector<std::string> paths, FileStager stager,
+                                uint64_t run, std::vector<std::string> paths, FileStager stager,
                                 std::shared_ptr<platform::WorkerThread> previous) {
     if (previous) {
         while (!previous->Wait(20))
@@ -128,46 +217,64 @@ unsigned CFileLoader::RunWorker(const std::shared_ptr<Shared>& shared, CFileLoad
     if (!gui.Call([loader] { loader->BeginRun(); }))
         return 0;
 
-    bool failed = false;
+    RunEnd end;
     bool listGone = false;
-    auto batch = std::make_unique<LoadBatch>();
+    int pendingRows = 0;
     auto lastFlush = std::chrono::steady_clock::now();
     const auto flush = [&](const std::string& next) {
-        batch->readingPath = next;
         bool applied = false;
-        if (!gui.Call([&] { applied = loader->ApplyBatch(*batch); }) || !applied)
+        if (!gui.Call([&] { applied = loader->ApplyPending(next); }) || !applied)
             listGone = true;
-        batch = std::make_unique<LoadBatch>();
+        pendingRows = 0;
         lastFlush = std::chrono::steady_clock::now();
+    };
+    // One file: false ends the run.
+    const auto stage = [&](const WalkedFile& file) {
+        // The flag is checked once per file: Cancel, another Add, a bulk
+        // command or the close sequence end the run here.
+        if (shared->listBusy.load(std::memory_order_acquire) != 1 || listGone)
+            return false;
+        if (pendingRows >= kBatchRows ||
+            std::chrono::steady_clock::now() - lastFlush >= kBatchInterval)
+            flush(file.path);
+        LoadBatch one;
+        stager(one, file);
+        if (!one.Empty()) {
+            std::lock_guard<std::mutex> lock(shared->pendingMutex);
+            shared->pending.Append(one);
+            pendingRows = shared->pending.Size();
+        }
+        return true;
     };
     try {
         for (const std::string& path : paths) {
-            // The flag is checked once per file: Cancel, another Add, a removal
-            // or the close sequence end the run here.
-            if (shared->listBusy.load(std::memory_order_acquire) != 1 || listGone)
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                const WalkSummary walked = WalkFolder(path, stage);
+                end.unreadableFolders += walked.unreadableFolders;
+                if (walked.stopped)
+                    break;
+            } else if (!stage(WalkedFile{path, std::string()})) {
                 break;
-            if (batch->Size() >= kBatchRows ||
-                std::chrono::steady_clock::now() - lastFlush >= kBatchInterval)
-                flush(path);
-            stager(*batch, path);
+            }
         }
     } catch (...) {
-        failed = true;
+        end.failed = true;
     }
     // The files read before a failure are added too.
     try {
-        if (!batch->Empty() && !listGone)
+        if (!listGone)
             flush(std::string());
     } catch (...) {
-        failed = true;
+        end.failed = true;
     }
     gui.Call([&] {
-        if (failed)
+        if (end.failed)
             platform::ShowMessage(loader->host_.Window(), kLoadErrorText, platform::MsgButtons::Ok,
                                   platform::MsgIcon::Error);
         // Also after a failure the window goes back to idle: the rows added so
         // far stay, and the totals count exactly them.
-        loader->EndRun();
+        loader->EndRun(run, end);
     });
     return 0;
 }
@@ -178,20 +285,48 @@ void CFileLoader::BeginRun() {
     host_.BusyDialog().Arm(host_.Window());
     shared_->listBusy.store(1, std::memory_order_release);
     host_.Window()->setWindowTitle(QString::fromUtf8(kLoadingCaption));
+    runClosed_ = false;
+    alreadyListed_ = 0;
+    // The files in the list now, by identity, so none comes in twice.
+    listed_.clear();
+    const int rows = list.CountItems(controls::ITEM_ANY);
+    for (int row = 0; row < rows; ++row)
+        if (const auto* entry = static_cast<const FileEntry*>(list.GetRowData(row));
+            entry && (entry->device != 0 || entry->inode != 0))
+            listed_.emplace(entry->device, entry->inode);
+}
+
+bool CFileLoader::ApplyPending(const std::string& readingPath) {
+    LoadBatch batch;
+    {
+        std::lock_guard<std::mutex> lock(shared_->pendingMutex);
+        batch.Append(shared_->pending);
+    }
+    if (runClosed_)
+        return true; // a bulk command ended the run: later rows stay out
+    batch.readingPath = readingPath;
+    return ApplyBatch(batch);
 }
 
 bool CFileLoader::ApplyBatch(const LoadBatch& batch) {
     FileRowSink& sink = host_.RowSink();
     FileTotals& totals = host_.Totals();
-    for (int i = 0; i < batch.Size(); ++i)
+    for (int i = 0; i < batch.Size(); ++i) {
+        const FileEntry& entry = *batch.rows.At(i).entry;
+        if ((entry.device != 0 || entry.inode != 0) &&
+            !listed_.emplace(entry.device, entry.inode).second) {
+            ++alreadyListed_;
+            continue;
+        }
         if (ReplayRow(batch, i, sink, totals) < 0)
             return false;
+    }
     if (!batch.readingPath.empty())
         host_.BusyDialog().SetReadingPath(batch.readingPath);
     return true;
 }
 
-void CFileLoader::EndRun() {
+void CFileLoader::EndRun(uint64_t run, const RunEnd& end) {
     controls::CReportCtrl& list = host_.List();
     host_.BusyDialog().Disarm();
     host_.ShowFileTotals();
@@ -210,6 +345,38 @@ void CFileLoader::EndRun() {
     host_.BusyDialog().Disarm();
     host_.StartTotalsTimer();
     host_.Window()->setWindowTitle(QString::fromUtf8(kIdleCaption));
+
+    // One notice for the whole run: in the status bar when only files were
+    // already listed, in a box when folders could not be read (files may be
+    // missing). The box comes after the run has ended, so nothing waits on it.
+    lastNotice_ = LoadNoticeText(alreadyListed_, end.unreadableFolders);
+    listed_.clear();
+    if (!lastNotice_.empty())
+        host_.SetStatusPane(kPaneSelection, " " + lastNotice_, lastNotice_);
+    if (end.unreadableFolders > 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, text = lastNotice_ + "."] {
+                platform::ShowMessage(host_.Window(), text, platform::MsgButtons::Ok,
+                                      platform::MsgIcon::Exclamation);
+            },
+            Qt::QueuedConnection);
+    }
+
+    --openRuns_;
+    std::vector<std::function<void()>> done;
+    if (auto it = runDone_.find(run); it != runDone_.end()) {
+        done = std::move(it->second);
+        runDone_.erase(it);
+    }
+    for (auto& fn : done)
+        fn();
+    emit LoadFinished();
+    // Paths that came during the run start the next one, which waits for
+    // this worker to end.
+    if (!queued_.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { StartQueued(); }, Qt::QueuedConnection);
 }
 
 } // namespace tavora::filelist

@@ -6,16 +6,26 @@
 
 namespace tavora::filelist {
 
-bool StageFile(LoadBatch& batch, const std::string& path) {
+void LoadBatch::Append(LoadBatch& other) {
+    rows.MoveRowsFrom(other.rows);
+    paths.insert(paths.end(), other.paths.begin(), other.paths.end());
+    amounts.insert(amounts.end(), other.amounts.begin(), other.amounts.end());
+    other.paths.clear();
+    other.amounts.clear();
+}
+
+bool StageFile(LoadBatch& batch, const WalkedFile& file) {
     // A file deleted between the dialog and the loop adds nothing.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::stat(file.path.c_str(), &st) != 0)
         return false;
     FileTotals amount;
     int iconCache = -1; // the icon is looked up when the row enters the list
-    if (AddFileEntry(batch.rows, amount, FoundFileFromPath(path), iconCache).row < 0)
+    FoundFile found = FoundFileFromPath(file.path);
+    found.relativeFolder = file.relativeFolder;
+    if (AddFileEntry(batch.rows, amount, found, iconCache).row < 0)
         return false;
-    batch.paths.push_back(path);
+    batch.paths.push_back(file.path);
     batch.amounts.push_back(amount);
     return true;
 }

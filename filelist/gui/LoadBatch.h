@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/FileTotals.h"
+#include "filelist/FolderWalk.h"
 #include "filelist/MemoryFileTable.h"
 
 #include <string>
@@ -19,11 +20,14 @@ struct LoadBatch {
 
     int Size() const { return rows.RowCount(); }
     bool Empty() const { return rows.RowCount() == 0; }
+    // Moves every row of other to the end of this batch.
+    void Append(LoadBatch& other);
 };
 
-// Adds the file at path to the batch: its row is filled and probed as the
-// list's own rows are. False when the file is not there (nothing is added).
-bool StageFile(LoadBatch& batch, const std::string& path);
+// Adds the file to the batch: its row is filled and probed as the list's own
+// rows are, and remembers the file's relative folder. False when the file is
+// not there (nothing is added).
+bool StageFile(LoadBatch& batch, const WalkedFile& file);
 
 // Puts row i of the batch into sink as a new row and adds its amounts to
 // totals. Returns the new row, or -1 when the sink refused one.

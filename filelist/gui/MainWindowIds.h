@@ -16,6 +16,7 @@ inline constexpr int AFX_IDW_REBAR = 0xE804;
 
 enum Command : int {
     ID_ADD_FILES = 32861,
+    ID_ADD_FOLDER = 32900,
     ID_CONVERT_ALL = 32874,
     ID_CONVERT_SELECTED = 32873,
     ID_OPTIONS = 32875,

@@ -23,6 +23,8 @@ const char* CommandPrompt(int command) {
     switch (command) {
     case ID_ADD_FILES:
         return "Add audio files to the current file list";
+    case ID_ADD_FOLDER:
+        return "Add a folder of audio files to the current file list";
     case ID_CONVERT_ALL:
         return "Convert the files in the list";
     case ID_CONVERT_SELECTED:

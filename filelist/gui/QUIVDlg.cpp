@@ -8,6 +8,7 @@
 #include "engine/EngineGlobals.h"
 #include "filelist/FileColumns.h"
 #include "filelist/gui/FileEntryRowReader.h"
+#include "filelist/gui/FileLoader.h"
 #include "filelist/gui/FileTypeIcons.h"
 #include "filelist/gui/ListLayoutStore.h"
 #include "filelist/gui/MainWindowFiles.h"
@@ -68,6 +69,7 @@ CQUIVDlg::CQUIVDlg(QWidget* parent)
     };
     accelerators_ = {
         {key(Qt::Key_F6), ID_ADD_FILES},
+        {key(Qt::Key_F6, Qt::ShiftModifier), ID_ADD_FOLDER},
         {key(Qt::Key_F3), ID_CONVERT_ALL},
         {key(Qt::Key_F3, Qt::ShiftModifier), ID_CONVERT_SELECTED},
         {key(Qt::Key_O, Qt::ControlModifier), ID_OPTIONS},
@@ -80,6 +82,7 @@ CQUIVDlg::CQUIVDlg(QWidget* parent)
     target_ =
         platform::WindowMessageTarget::Create(this, [this](platform::Message& m) { OnMessage(m); });
     typeIcons_ = std::make_unique<FileTypeIcons>();
+    connect(&files_->Loader(), &CFileLoader::LoadFinished, this, &CQUIVDlg::LoadFinished);
     qApp->installEventFilter(this);
 }
 

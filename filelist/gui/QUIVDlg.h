@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -98,16 +99,26 @@ public:
     // Adding files and the file commands; whether a loading worker still runs.
     MainWindowFiles& Files();
     bool Loading() const;
+    // Adds files and folders (absolute paths, as the file system spells them)
+    // like a drop: folders walked, files added, through the loading worker; after
+    // the load in progress when there is one. done, when given, runs once the
+    // load that took them has ended; LoadFinished is emitted after every load.
+    void AddPaths(std::vector<std::string> paths, std::function<void()> done = {});
 
     // Runs a command as its button, key or menu item does.
     void OnCommand(int id) override;
     // The row menu for the focused selected row, opened from the keyboard.
     bool OpenRowMenuFromKeyboard();
 
+signals:
+    // A load has ended: its rows are in the list, sorted, and the totals shown.
+    void LoadFinished();
+
 public slots:
     // Filled in by the commands' own parts of the program. Add, the file
     // commands and the conversions are in QUIVDlgFiles.cpp.
     virtual void OnAddFiles();
+    virtual void OnAddFolder();
     virtual void OnConvertAll();
     virtual void OnConvertSelected();
     virtual void OnOptions();

@@ -25,6 +25,7 @@ struct ToolbarButton {
 };
 constexpr ToolbarButton kToolbarButtons[] = {
     {ID_ADD_FILES, resources::IDI_GREEN_PLUS, "Add Files"},
+    {ID_ADD_FOLDER, resources::IDI_ADD_FOLDER, "Add Folder"},
     {ID_CONVERT_ALL, resources::IDI_APPLICATION_ICON, "Convert"},
     {ID_OPTIONS, resources::IDI_TOOLS, "Options"},
     {ID_APP_ABOUT, resources::IDI_INFORMATION, "About"},

@@ -23,6 +23,9 @@ void CQUIVDlg::OnCommand(int id) {
     case ID_ADD_FILES:
         OnAddFiles();
         break;
+    case ID_ADD_FOLDER:
+        OnAddFolder();
+        break;
     case ID_CONVERT_ALL:
         OnConvertAll();
         break;

@@ -11,6 +11,14 @@ void CQUIVDlg::OnAddFiles() {
     files_->Loader().OnAddFiles();
 }
 
+void CQUIVDlg::OnAddFolder() {
+    files_->Loader().OnAddFolder();
+}
+
+void CQUIVDlg::AddPaths(std::vector<std::string> paths, std::function<void()> done) {
+    files_->Loader().AddPaths(std::move(paths), std::move(done));
+}
+
 void CQUIVDlg::OnConvertAll() {
     files_->Commands().ConvertFiles(false);
 }

@@ -72,9 +72,9 @@ std::vector<std::string> ListWindow::Column(int column) const {
 }
 
 void ListWindow::BeforeEachFile(std::function<void()> hook) {
-    Loader().SetFileStager([hook](filelist::LoadBatch& batch, const std::string& path) {
+    Loader().SetFileStager([hook](filelist::LoadBatch& batch, const filelist::WalkedFile& file) {
         hook();
-        return filelist::StageFile(batch, path);
+        return filelist::StageFile(batch, file);
     });
 }
 

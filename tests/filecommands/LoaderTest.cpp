@@ -94,7 +94,7 @@ TEST_F(LoaderTest, ThreeFilesBecomeSortedRowsWithTheirCellsAndTotals) {
     EXPECT_EQ(boxes_->Count(), 0u);
 }
 
-TEST_F(LoaderTest, SameFileTwiceGivesTwoRowsAndUnusableOrMissingFilesAreHandled) {
+TEST_F(LoaderTest, SameFileTwiceGivesOneRowAndUnusableOrMissingFilesAreHandled) {
     ListWindow window;
     const auto song = Ogg("song.ogg");
     const auto broken = folder_ / "broken.ogg";
@@ -102,9 +102,9 @@ TEST_F(LoaderTest, SameFileTwiceGivesTwoRowsAndUnusableOrMissingFilesAreHandled)
     Add(window, {song, broken, folder_ / "deleted.ogg"});
     Add(window, {song});
 
-    EXPECT_EQ(window.Column(COL_NAME),
-              (std::vector<std::string>{"broken.ogg", "song.ogg", "song.ogg"}));
-    EXPECT_EQ(window.Column(COL_TYPE), (std::vector<std::string>{"Unknown", "OGG", "OGG"}));
+    EXPECT_EQ(window.Column(COL_NAME), (std::vector<std::string>{"broken.ogg", "song.ogg"}));
+    EXPECT_EQ(window.Column(COL_TYPE), (std::vector<std::string>{"Unknown", "OGG"}));
+    EXPECT_EQ(window.Pane(1), " 1 file was already in the list");
     const auto* entry = static_cast<const FileEntry*>(window.List().GetRowData(0));
     EXPECT_EQ(entry->unusable, 1);
     EXPECT_EQ(window.List().GetCellTextColour(0, COL_TYPE), controls::MakeColour(255, 0, 0));

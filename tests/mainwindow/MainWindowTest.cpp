@@ -57,16 +57,17 @@ TEST_F(MainWindowFixture, FirstStartIsMaximisedWithEmptyPanesTheSettingsSummaryA
               metrics.horizontalAdvance("2026/12/31 23:59:59"));
 }
 
-TEST_F(MainWindowFixture, ToolbarHasFourButtonsWithPromptsAndEveryControlANameForScreenReaders) {
+TEST_F(MainWindowFixture, ToolbarHasFiveButtonsWithPromptsAndEveryControlANameForScreenReaders) {
     CQUIVDlg& w = Open();
     const QList<QAction*> actions = w.ToolBar()->actions();
-    ASSERT_EQ(actions.size(), 4);
-    const int commands[] = {filelist::ID_ADD_FILES, filelist::ID_CONVERT_ALL, filelist::ID_OPTIONS,
-                            filelist::ID_APP_ABOUT};
+    ASSERT_EQ(actions.size(), 5);
+    const int commands[] = {filelist::ID_ADD_FILES, filelist::ID_ADD_FOLDER,
+                            filelist::ID_CONVERT_ALL, filelist::ID_OPTIONS, filelist::ID_APP_ABOUT};
     const char* prompts[] = {"Add audio files to the current file list",
+                             "Add a folder of audio files to the current file list",
                              "Convert the files in the list", "Open the option dialog",
                              "About Tavora"};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(actions[i]->data().toInt(), commands[i]);
         EXPECT_EQ(actions[i]->toolTip(), prompts[i]);
         EXPECT_FALSE(actions[i]->icon().isNull());
@@ -102,6 +103,7 @@ TEST_F(MainWindowFixture, AcceleratorTableAndF1MapToTheirCommands) {
         int command;
     } table[] = {
         {QKeyCombination(Qt::Key_F6), filelist::ID_ADD_FILES},
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F6), filelist::ID_ADD_FOLDER},
         {QKeyCombination(Qt::Key_F3), filelist::ID_CONVERT_ALL},
         {QKeyCombination(Qt::ShiftModifier, Qt::Key_F3), filelist::ID_CONVERT_SELECTED},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_O), filelist::ID_OPTIONS},
