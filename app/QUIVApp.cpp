@@ -45,8 +45,8 @@ bool CQUIVApp::InitInstance(std::vector<std::string> paths) {
 }
 
 int CQUIVApp::HandOverToFirst(const std::vector<std::string>& paths) {
-    const SingleInstance::Outcome outcome = instance_->HandOver(
-        paths, paths.empty() ? 3000 : kHandoverTimeoutMs);
+    const SingleInstance::Outcome outcome =
+        instance_->HandOver(paths, paths.empty() ? 3000 : kHandoverTimeoutMs);
     // Without files nothing is said and nothing fails: the running instance
     // comes forward when it can.
     if (paths.empty() || outcome == SingleInstance::Outcome::Confirmed)
@@ -66,8 +66,8 @@ int CQUIVApp::HandOverToFirst(const std::vector<std::string>& paths) {
     case SingleInstance::Outcome::Confirmed:
         break;
     }
-    std::fprintf(stderr, "%s: %zu file(s) or folder(s) not added: %s\n", name.c_str(),
-                 paths.size(), why);
+    std::fprintf(stderr, "%s: %zu file(s) or folder(s) not added: %s\n", name.c_str(), paths.size(),
+                 why);
     return 1;
 }
 

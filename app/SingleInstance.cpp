@@ -31,7 +31,7 @@ constexpr int kRetryPauseMs = 50;
 
 // A folder this user owns, that is no link and that no one else may enter.
 bool PrivateFolder(const std::string& path, bool fixMode, std::string& problem) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         problem = path + ": " + std::strerror(errno);
         return false;
@@ -99,8 +99,8 @@ QString SingleInstance::ServerName(const std::string& instanceName) {
     const std::string folder = InstanceFolder();
     if (folder.empty())
         return {};
-    return QString::fromLocal8Bit(folder + "/" + instanceName + "-" +
-                                  std::to_string(::getuid()) + ".socket");
+    return QString::fromLocal8Bit(folder + "/" + instanceName + "-" + std::to_string(::getuid()) +
+                                  ".socket");
 }
 
 void SingleInstance::Warn(const std::string& text) const {
@@ -180,7 +180,7 @@ void SingleInstance::OnNewConnection() {
             buffer->shrink_to_fit();
             HandoverAnswer answer = HandoverAnswer::Malformed;
             if (status == DecodeStatus::Complete) {
-                answer = paths.empty() ? HandoverAnswer::Accepted
+                answer = paths.empty()   ? HandoverAnswer::Accepted
                          : pathsHandler_ ? pathsHandler_(std::move(paths))
                                          : HandoverAnswer::Closing;
                 if (answer == HandoverAnswer::Accepted)

@@ -79,7 +79,7 @@ StartPaths CollectStartPaths(int argc, char** argv) {
         } else {
             path = AbsolutePath(arg, "/");
         }
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
             result.errors.push_back("\"" + arg + "\": " + std::strerror(errno));
             continue;

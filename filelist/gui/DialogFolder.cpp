@@ -31,6 +31,17 @@ std::string DialogStartFolder() {
     return platform::HomeFolder();
 }
 
+std::string ParentFolder(const std::string& path) {
+    const size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos)
+        return "/";
+    const size_t slash = path.find_last_of('/', end);
+    if (slash == std::string::npos)
+        return {};
+    const size_t keep = path.find_last_not_of('/', slash);
+    return keep == std::string::npos ? "/" : path.substr(0, keep + 1);
+}
+
 void RememberDialogFolder(const std::string& folder) {
     if (folder.empty())
         return;

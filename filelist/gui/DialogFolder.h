@@ -10,5 +10,7 @@ namespace tavora::filelist {
 std::string DialogStartFolder();
 // Remembers folder for the next dialog, in this run and the next ones.
 void RememberDialogFolder(const std::string& folder);
+// The folder that holds path ("/" for a name at the top), by its bytes.
+std::string ParentFolder(const std::string& path);
 
 } // namespace tavora::filelist

@@ -35,12 +35,8 @@ std::optional<std::vector<std::string>> RunOpenFilesDialog(QWidget* owner,
     if (opened.folder.empty())
         opened.folder = DialogStartFolder();
     auto paths = CurrentPresenter()->OpenFiles(owner, opened);
-    if (paths && !paths->empty()) {
-        const std::string& first = paths->front();
-        const size_t slash = first.find_last_of('/');
-        if (slash != std::string::npos)
-            RememberDialogFolder(slash == 0 ? "/" : first.substr(0, slash));
-    }
+    if (paths && !paths->empty())
+        RememberDialogFolder(ParentFolder(paths->front()));
     return paths;
 }
 

@@ -2,12 +2,16 @@
 // last, also in the next run.
 #include "tests/filecommands/ListWindow.h"
 
+#include "controls/FolderDialog.h"
+#include "filelist/gui/DialogFolder.h"
 #include "filelist/gui/FileDialog.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
 #include "tests/support/OggFixture.h"
 
+#include <QFileDialog>
 #include <QSettings>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,43 @@ TEST_F(DialogFolderTest, OpensInTheMusicFolderThenWhereFilesWereChosenLastAlsoIn
         ListWindow later;
         EXPECT_EQ(AddOnce(later, std::nullopt), music);
     }
+}
+
+// Add Folder's picker shares the remembered folder; it remembers the folder
+// above the one chosen, where the next album usually is.
+TEST_F(DialogFolderTest, TheAddFolderPickerOpensThereTooAndRemembersTheFolderAbove) {
+    const std::string library = folder_ / "Library";
+    ASSERT_TRUE(fs::create_directories(library + "/Album One"));
+    ASSERT_TRUE(WriteOgg(library + "/Album One/a.ogg", {}));
+    ASSERT_TRUE(WriteOgg(folder_ / "b.ogg", {}));
+    std::vector<QString> opened;
+    controls::ScopedFolderPickerDriver driver([&](QFileDialog& dialog) {
+        opened.push_back(dialog.directory().absolutePath());
+        return controls::FolderPickerOutcome{
+            true, {QUrl::fromLocalFile(QString::fromStdString(library + "/Album One"))}};
+    });
+    ListWindow window;
+    AddOnce(window, std::vector<std::string>{folder_ / "b.ogg"});
+    window.Loader().OnAddFolder();
+    ASSERT_TRUE(window.Loader().WaitUntilIdle(20000));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toStdString(), folder_.Path());
+    EXPECT_EQ(window.Rows(), 2);
+    EXPECT_EQ(StoredFolder(), library);
+    EXPECT_EQ(AddOnce(window, std::nullopt), library);
+}
+
+TEST(DialogFolderPathTest, TheParentFolderIsTakenFromTheBytes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/music/Caf\xE9/a.ogg", "/music/Caf\xE9"},
+        {"/music/Album/", "/music"},
+        {"/music//Album", "/music"},
+        {"/a.ogg", "/"},
+        {"/", "/"},
+        {"a.ogg", ""},
+    };
+    for (const auto& [path, parent] : cases)
+        EXPECT_EQ(filelist::ParentFolder(path), parent) << path;
 }
 
 } // namespace

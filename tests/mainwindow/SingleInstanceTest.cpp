@@ -152,7 +152,7 @@ TEST(SingleInstanceTest, TheInstanceIsKeyedOnTheUserAloneNotOnTheEnvironment) {
     const std::string uid = std::to_string(::getuid());
     EXPECT_TRUE(folders[0] == "/run/user/" + uid || folders[0] == "/tmp/tavora-" + uid)
         << folders[0];
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(folders[0].c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_uid, ::getuid());
@@ -344,8 +344,7 @@ TEST_F(MainWindowFixture, ASecondStartEndsWithStatusZeroAndRaisesTheFirst) {
     Settle();
     ASSERT_TRUE(w.isMinimized());
 
-    const Finished second =
-        RunProgram(ProgramNamed(name), {}, folder_, true);
+    const Finished second = RunProgram(ProgramNamed(name), {}, folder_, true);
     EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(raised, 1);
     EXPECT_FALSE(w.isMinimized());
@@ -383,7 +382,8 @@ TEST_F(MainWindowFixture, ASecondStartHandsItsFilesToTheRunningWindow) {
     Settle();
     EXPECT_EQ(list.CountItems(controls::ITEM_ANY), 0); // the window does not run yet
     theApp.MainWindowUp();
-    ASSERT_TRUE(WaitFor([&] { return list.CountItems(controls::ITEM_ANY) == 1 && !w.Loading(); }, 10000));
+    ASSERT_TRUE(
+        WaitFor([&] { return list.CountItems(controls::ITEM_ANY) == 1 && !w.Loading(); }, 10000));
 
     w.showMinimized();
     Settle();
@@ -393,7 +393,10 @@ TEST_F(MainWindowFixture, ASecondStartHandsItsFilesToTheRunningWindow) {
         RunProgram(ProgramNamed(name), {"../Caf\xE9 single.ogg", "../Caf\xE9"}, sub, false);
     EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(second.err, "");
-    ASSERT_TRUE(WaitFor([&] { return list.CountItems(controls::ITEM_ANY) == 4 && !w.Loading(); }, 10000));
+    ASSERT_TRUE(
+        WaitFor([&] { return list.CountItems(controls::ITEM_ANY) == 4 && !w.Loading(); }, 10000))
+        << list.CountItems(controls::ITEM_ANY) << " rows; " << w.PaneText(0) << "; "
+        << w.PaneText(1);
     EXPECT_EQ(raised, 1);
     EXPECT_FALSE(w.isMinimized());
 }
