@@ -160,8 +160,10 @@ void ApplyOptions(const CliOptions& options, EncoderSettings& settings) {
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--no-tags] FILE...\n"
-           "Converts Ogg Vorbis files into constant-bit-rate MP3 files.\n"
+           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--no-tags] "
+           "FILE|FOLDER...\n"
+           "Converts Ogg Vorbis files into constant-bit-rate MP3 files. A folder stands for the\n"
+           "Ogg files in it and in its subfolders (hidden ones left out).\n"
            "\n"
            "  -o, --output DIR       folder for the MP3 files\n"
            "  -b, --bitrate KBPS     " +

@@ -5,6 +5,7 @@
 #include "cli/Interrupt.h"
 #include "engine/EngineGlobals.h"
 #include "filelist/FileEntryFiller.h"
+#include "filelist/FolderWalk.h"
 #include "filelist/MemoryFileTable.h"
 #include "platform/Files.h"
 #include "platform/Instance.h"
@@ -20,7 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tavora::cli {
 
@@ -51,22 +55,46 @@ struct Skipped {
     std::string reason;
 };
 
-// Probes every file as the file list would; returns the number usable.
+// Probes every file as the file list would, walking the folders among them
+// as Add Folder does; a file named twice is taken once. Returns the number
+// usable.
 int ProbeFiles(const std::vector<std::string>& files, filelist::MemoryFileTable& table,
                ConsoleView& view, std::vector<Skipped>& skipped) {
     filelist::FileTotals totals;
     int usable = 0;
-    for (const std::string& file : files) {
-        const std::string path = AbsolutePath(file);
+    std::set<std::pair<uint64_t, uint64_t>> listed;
+    const auto probe = [&](const filelist::WalkedFile& file) {
+        filelist::FoundFile found = filelist::FoundFileFromPath(file.path);
+        found.relativeFolder = file.relativeFolder;
+        if ((found.device != 0 || found.inode != 0) &&
+            !listed.emplace(found.device, found.inode).second)
+            return InterruptCount() == 0;
         int iconCache = -1;
-        const auto added =
-            filelist::AddFileEntry(table, totals, filelist::FoundFileFromPath(path), iconCache);
+        const auto added = filelist::AddFileEntry(table, totals, found, iconCache);
         if (added.outcome.Usable()) {
             ++usable;
-            continue;
+        } else {
+            skipped.push_back({file.path, filelist::UnusableReasonText(added.outcome)});
+            view.Note("Skipped " + file.path + ": " + skipped.back().reason + ".");
         }
-        skipped.push_back({path, filelist::UnusableReasonText(added.outcome)});
-        view.Note("Skipped " + path + ": " + skipped.back().reason + ".");
+        return InterruptCount() == 0;
+    };
+    for (const std::string& file : files) {
+        const std::string path = AbsolutePath(file);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const filelist::WalkSummary walked = filelist::WalkFolder(path, probe);
+            if (walked.unreadableFolders > 0)
+                view.Note(path + ": " + std::to_string(walked.unreadableFolders) +
+                          (walked.unreadableFolders == 1 ? " folder" : " folders") +
+                          " could not be read.");
+            if (walked.files == 0 && walked.unreadableFolders == 0)
+                view.Note(path + ": no Ogg file in this folder.");
+            if (walked.stopped)
+                break;
+        } else if (!probe(filelist::WalkedFile{path, std::string()})) {
+            break;
+        }
     }
     return usable;
 }

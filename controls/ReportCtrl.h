@@ -138,6 +138,13 @@ public:
     int CountItems(uint32_t filter) const;
     // First row after 'after' (from 0 when after < -1) that matches filter, or -1.
     int FindNextItem(uint32_t filter, int after) const;
+    // Every row that matches filter, in list order, from one reading of the
+    // row states: what a loop over FindNextItem gives, without reading them
+    // once per row found.
+    std::vector<int> MatchingRows(uint32_t filter) const;
+    // How often the row states were read as a whole (a check that a walk over
+    // the rows is one pass).
+    uint64_t RowStateReads() const { return rowStateReads_; }
 
     // --- Sorting ---
     std::vector<SortKey> SortKeys() const;
@@ -237,7 +244,10 @@ private:
     bool IsEditKey(const QKeyEvent* event) const;
     void MoveEditToRow(int row);
     QRect EditorRect(int row, int column) const;
-    void ClickRule(QMouseEvent* event, const std::function<void()>& defaultProcessing);
+    // mayEdit is false for a double click: it activates the row (a conversion)
+    // and never opens the editor.
+    void ClickRule(QMouseEvent* event, const std::function<void()>& defaultProcessing,
+                   bool mayEdit = true);
     void EnsureRowVisible(int row);
 
     // Painting and layout.
@@ -263,6 +273,7 @@ private:
     uint32_t extendedStyle_ = kForcedExtendedStyle;
     bool headerSort_ = false;
     bool inClickRule_ = false;
+    mutable uint64_t rowStateReads_ = 0;
     bool layoutDeferred_ = false;
     std::shared_ptr<ReportImageList> smallImages_;
     std::shared_ptr<ReportImageList> headerImages_;

@@ -135,8 +135,11 @@ bool CReportCtrl::EndCellEdit(bool commit) {
     // must not close it a second time and clear the cell the message points to.
     if (!IsCellEditing() || !editor_ || notifyingEdit_)
         return false;
+    // Compared as shown: a name that is not UTF-8 shows with replacement
+    // characters, and an edit that left it alone must not write those back.
+    const QString shown = QString::fromStdString(model_->Text(editCell_.row, editCell_.column));
+    const bool changed = commit && editor_->text() != shown;
     std::string text = editor_->text().toStdString();
-    const bool changed = commit && text != model_->Text(editCell_.row, editCell_.column);
     const unsigned generation = editGeneration_;
     if (changed) {
         model_->SetText(editCell_.row, editCell_.column, std::move(text));
@@ -256,12 +259,15 @@ void CReportCtrl::EnsureRowVisible(int row) {
     horizontalScrollBar()->setValue(x);
 }
 
-void CReportCtrl::ClickRule(QMouseEvent* event, const std::function<void()>& defaultProcessing) {
+void CReportCtrl::ClickRule(QMouseEvent* event, const std::function<void()>& defaultProcessing,
+                            bool mayEdit) {
     const QModelIndex hit = indexAt(event->position().toPoint());
     const int row = hit.isValid() ? hit.row() : -1;
     const int column = hit.isValid() ? hit.column() : -1;
     const bool wasEditing = IsCellEditing();
-    EndCellEdit(true);
+    // The first click of a double click on a selected row opened an edit that
+    // nobody asked for: it closes unchanged.
+    EndCellEdit(mayEdit);
     const uint32_t flags = row >= 0 ? QueryItemFlags(row) : 0;
     const bool selectedAndFocused = (flags & ITEM_SELECTED) && (flags & ITEM_FOCUSED);
     inClickRule_ = true;
@@ -269,7 +275,7 @@ void CReportCtrl::ClickRule(QMouseEvent* event, const std::function<void()>& def
     inClickRule_ = false;
     // A click on an editable cell of the row that already was selected and
     // focused opens the editor.
-    if (editAllowed_ && !wasEditing && selectedAndFocused && IsEditableColumn(column))
+    if (mayEdit && editAllowed_ && !wasEditing && selectedAndFocused && IsEditableColumn(column))
         BeginCellEdit(row, column);
 }
 

@@ -15,6 +15,7 @@ CConversionTask& CConversionTask::operator=(const CConversionTask& other) {
     sourceChannels = other.sourceChannels;
     sourceSamples = other.sourceSamples;
     destPath = other.destPath;
+    relativeFolder = other.relativeFolder;
     targetType = other.targetType;
     targetRate = other.targetRate;
     targetChannels = other.targetChannels;

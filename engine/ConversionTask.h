@@ -27,6 +27,9 @@ public:
     // Interleaved samples of the whole source as probed; 0 when not known.
     uint64_t sourceSamples = 0;
     std::string destPath;
+    // The source's folder below an added folder (that folder's own name first),
+    // for an output that keeps the folders; empty for a file added on its own.
+    std::string relativeFolder;
     int32_t targetType = -1;
     uint32_t targetRate = UINT32_MAX;
     uint32_t targetChannels = UINT32_MAX;

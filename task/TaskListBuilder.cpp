@@ -47,6 +47,7 @@ size_t BuildTaskList(engine::ConversionState& state, const TaskRowSource& rows, 
         const std::string name = rows.NameCell(row);
         job.sourcePath = FolderPrefix(rows.PathCell(row)) + name;
         job.destPath = outputPrefix + Stem(name) + extension;
+        job.relativeFolder = entry->relativeFolder;
         job.sourceType = entry->type;
         job.sourceRate = entry->sampleRate;
         job.sourceChannels = entry->channels;

@@ -11,7 +11,6 @@
 #include "platform/MessageBox.h"
 #include "task/gui/ConvProg.h"
 
-#include <QItemSelectionModel>
 
 #include <algorithm>
 #include <vector>
@@ -115,27 +114,6 @@ void CFileCommands::FinishRename(const controls::ReportEditedCell& cell) {
     list.SetCellText(cell.row, COL_NAME, oldName);
 }
 
-// Rows that match filter (ITEM_ANY or ITEM_SELECTED), in list order, in one pass.
-std::vector<int> CFileCommands::MatchingRows(uint32_t filter) const {
-    const CReportCtrl& list = host_.List();
-    const int count = list.CountItems(ITEM_ANY);
-    std::vector<int> rows;
-    if (filter & ITEM_ANY) {
-        rows.resize(static_cast<size_t>(count));
-        for (int row = 0; row < count; ++row)
-            rows[static_cast<size_t>(row)] = row;
-        return rows;
-    }
-    std::vector<bool> selected(static_cast<size_t>(count), false);
-    for (const QItemSelectionRange& range : list.selectionModel()->selection())
-        for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), count - 1); ++row)
-            selected[static_cast<size_t>(row)] = true;
-    for (int row = 0; row < count; ++row)
-        if (selected[static_cast<size_t>(row)])
-            rows.push_back(row);
-    return rows;
-}
-
 // Removing one row: the totals lose its entry, the row leaves the list, then
 // the entry is freed, so the list never holds a freed one.
 void CFileCommands::RemoveOneRow(int row) {
@@ -155,7 +133,7 @@ void CFileCommands::RemoveOneRow(int row) {
 void CFileCommands::RemoveRowsMatching(uint32_t filter) {
     CReportCtrl& list = host_.List();
     std::vector<FileEntry*> entries;
-    for (int row : MatchingRows(filter)) {
+    for (int row : list.MatchingRows(filter)) {
         auto* entry = static_cast<FileEntry*>(list.GetRowData(row));
         if (entry)
             host_.Totals().RemoveEntry(*entry);

@@ -53,7 +53,6 @@ public:
 
 private:
     int FirstSelectedRow() const;
-    std::vector<int> MatchingRows(uint32_t filter) const;
     void RemoveOneRow(int row);
     void RemoveRowsMatching(uint32_t filter);
 

@@ -7,6 +7,7 @@
 #include "controls/ReportImageList.h"
 #include "engine/EngineGlobals.h"
 #include "filelist/FileColumns.h"
+#include "filelist/gui/FileDrop.h"
 #include "filelist/gui/FileEntryRowReader.h"
 #include "filelist/gui/FileLoader.h"
 #include "filelist/gui/FileTypeIcons.h"
@@ -195,6 +196,8 @@ bool CQUIVDlg::OnInitDialog() {
     list_->EnableCellEdit(true);
     list_->AddEditableColumn(COL_NAME);
     list_->EnableEmptyHints(true);
+    drop_ = new FileDropTarget(
+        *list_, this, [this](std::vector<std::string> paths) { AddPaths(std::move(paths)); });
     // 21. Totals.
     totals_ = {};
     loader_.reset();

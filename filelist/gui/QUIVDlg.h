@@ -34,6 +34,7 @@ class CReportCtrl;
 
 namespace tavora::filelist {
 
+class FileDropTarget;
 class FileTypeIcons;
 class MainWindowFiles;
 
@@ -71,6 +72,8 @@ public:
     QMenu* RowMenu() const { return rowMenu_; }
     controls::CProcessing* BusyDialog() const { return busy_; }
     FileTypeIcons& TypeIcons() const { return *typeIcons_; }
+    // Takes files and folders dropped on the list; null before the initialisation.
+    FileDropTarget* DropTarget() const { return drop_; }
     platform::TargetRef Target() const;
     // The command a key of accelerator table 155 (or F1) stands for; 0 for none.
     int AcceleratorCommand(QKeyCombination key) const;
@@ -180,6 +183,7 @@ private:
     QMenu* rowMenu_ = nullptr;
     controls::CProcessing* busy_ = nullptr;
     std::unique_ptr<FileTypeIcons> typeIcons_;
+    FileDropTarget* drop_ = nullptr; // a child of the list
     std::shared_ptr<platform::WindowMessageTarget> target_;
     // Adding files and the file commands; they own the list-busy flag, which
     // a loading worker may read until it has ended.

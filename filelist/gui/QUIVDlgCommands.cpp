@@ -198,8 +198,7 @@ std::string CQUIVDlg::FileTotalsText() const {
 std::string CQUIVDlg::SelectionSummaryText() const {
     int count = 0;
     double size = 0.0, duration = 0.0;
-    for (int row = list_->FindNextItem(controls::ITEM_SELECTED, -1); row >= 0;
-         row = list_->FindNextItem(controls::ITEM_SELECTED, row)) {
+    for (const int row : list_->MatchingRows(controls::ITEM_SELECTED)) {
         if (const auto* entry = static_cast<const FileEntry*>(list_->GetRowData(row))) {
             size += entry->size;
             duration += entry->duration;

@@ -1,5 +1,10 @@
 #include "tests/support/OggFixture.h"
 
+#include <cctype>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -177,6 +182,46 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool WriteText(const std::string& path, const std::string& text) {
     return WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+bool WriteTree(const std::string& root, const std::vector<std::string>& files,
+               const OggSpec& spec) {
+    std::vector<uint8_t> ogg;
+    for (const std::string& file : files) {
+        const std::filesystem::path path = std::filesystem::path(root) / file;
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        if (ec)
+            return false;
+        std::string ext = path.extension().string();
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".ogg" || ext == ".oga") {
+            if (ogg.empty()) {
+                if (!WriteOgg(path.string(), spec))
+                    return false;
+                ogg = ReadBytes(path.string());
+                continue;
+            }
+            if (!WriteBytes(path.string(), ogg))
+                return false;
+        } else if (!WriteText(path.string(), "not audio\n")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FolderPermissionsBind(const std::string& scratch) {
+    const std::string probe = scratch + "/.permission-probe";
+    if (::mkdir(probe.c_str(), 0) != 0)
+        return false;
+    DIR* dir = ::opendir(probe.c_str());
+    const bool binds = dir == nullptr;
+    if (dir)
+        ::closedir(dir);
+    ::rmdir(probe.c_str());
+    return binds;
 }
 
 bool TruncateTo(const std::string& path, uint64_t size) {

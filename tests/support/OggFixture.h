@@ -46,6 +46,15 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteText(const std::string& path, const std::string& text);
 bool TruncateTo(const std::string& path, uint64_t size);
 std::vector<uint8_t> ReadBytes(const std::string& path);
+
+// A tree of files below root, each given by its path under root ("Artist/Album/
+// 01.ogg"), folders made as needed. A name ending in ".ogg" or ".oga" (any
+// case) gets a copy of one Vorbis stream of spec, any other a line of text.
+bool WriteTree(const std::string& root, const std::vector<std::string>& files,
+               const OggSpec& spec = {44100, 2, 0.2});
+// Whether a folder without permissions stops this process from listing it;
+// not so for root, which reads any folder. Tries it once in scratch.
+bool FolderPermissionsBind(const std::string& scratch);
 std::string ReadText(const std::string& path);
 
 // A fresh empty folder under the system's temp folder, removed by the destructor.
