@@ -8,18 +8,24 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
+<<<<<<< HEAD
+=======
+#include <QStyleFactory>
+#include <QTimer>
+>>>>>>> i16b
 #include <QWidget>
+
+#include <cstdio>
 
 namespace tavora::app {
 
 CQUIVApp::CQUIVApp() = default;
 CQUIVApp::~CQUIVApp() = default;
 
-bool CQUIVApp::InitInstance() {
+bool CQUIVApp::InitInstance(std::vector<std::string> paths) {
     instance_ = std::make_unique<SingleInstance>(platform::InstanceName());
     if (instance_->Claim() == SingleInstance::Role::Second) {
-        // Nothing shows and nothing is said: the running instance comes forward.
-        instance_->AskToComeForward();
+        exitCode_ = HandOverToFirst(paths);
         return false;
     }
     // A request that comes before the main window exists finds nothing to raise.
@@ -27,13 +33,66 @@ bool CQUIVApp::InitInstance() {
         if (QWidget* window = filelist::CQUIVDlg::InstanceWindow())
             BringForward(window);
     });
+    instance_->SetPathsHandler(
+        [this](std::vector<std::string> handed) { return TakePaths(std::move(handed)); });
+    if (!paths.empty())
+        TakePaths(std::move(paths));
 
     auto dialog = std::make_unique<filelist::CQUIVDlg>();
+    // Runs once the modal loop has the window shown.
+    QTimer::singleShot(0, dialog.get(), [this] { MainWindowUp(); });
     dialog->DoModal();
     // The close sequence ends the process; reaching this means the run ended
     // some other way.
     dialog.reset();
     return false;
+}
+
+int CQUIVApp::HandOverToFirst(const std::vector<std::string>& paths) {
+    const SingleInstance::Outcome outcome =
+        instance_->HandOver(paths, paths.empty() ? 3000 : kHandoverTimeoutMs);
+    // Without files nothing is said and nothing fails: the running instance
+    // comes forward when it can.
+    if (paths.empty() || outcome == SingleInstance::Outcome::Confirmed)
+        return 0;
+    const std::string name = platform::InstanceName();
+    const char* why = "";
+    switch (outcome) {
+    case SingleInstance::Outcome::NoAnswer:
+        why = "the running instance did not confirm within 5 seconds";
+        break;
+    case SingleInstance::Outcome::Refused:
+        why = "the running instance refused them";
+        break;
+    case SingleInstance::Outcome::Unreachable:
+        why = "the running instance cannot be reached (it has no socket)";
+        break;
+    case SingleInstance::Outcome::Confirmed:
+        break;
+    }
+    std::fprintf(stderr, "%s: %zu file(s) or folder(s) not added: %s\n", name.c_str(), paths.size(),
+                 why);
+    return 1;
+}
+
+HandoverAnswer CQUIVApp::TakePaths(std::vector<std::string> paths) {
+    filelist::CQUIVDlg* window = filelist::CQUIVDlg::InstanceWindow();
+    if (window && window->Closing())
+        return HandoverAnswer::Closing;
+    if (!windowUp_ || !window) {
+        waiting_.insert(waiting_.end(), std::make_move_iterator(paths.begin()),
+                        std::make_move_iterator(paths.end()));
+        return HandoverAnswer::Accepted;
+    }
+    window->AddPaths(std::move(paths));
+    return HandoverAnswer::Accepted;
+}
+
+void CQUIVApp::MainWindowUp() {
+    windowUp_ = true;
+    filelist::CQUIVDlg* window = filelist::CQUIVDlg::InstanceWindow();
+    if (window && !waiting_.empty())
+        window->AddPaths(std::exchange(waiting_, {}));
 }
 
 void BringForward(QWidget* window) {

@@ -1,5 +1,6 @@
 // tavora: the desktop program.
 #include "app/QUIVApp.h"
+#include "app/StartPaths.h"
 #include "filelist/gui/FileTypeIcons.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -23,7 +25,13 @@ int main(int argc, char** argv) {
     filelist::FileTypeIcons::ChooseFallbackTheme();
     platform::SetMessageBoxPresenter(std::make_shared<platform::QtMessagePresenter>());
 
+    // What QApplication left of the command line are files and folders, kept
+    // as the bytes they came as.
+    app::StartPaths start = app::CollectStartPaths(argc, argv);
+    for (const std::string& error : start.errors)
+        std::fprintf(stderr, "%s: %s\n", platform::InstanceName().c_str(), error.c_str());
+
     app::CQUIVApp theApp;
-    theApp.InitInstance();
-    return 0;
+    theApp.InitInstance(std::move(start.paths));
+    return start.errors.empty() ? theApp.ExitCode() : 1;
 }

@@ -20,9 +20,13 @@ void SetInstanceName(std::string name) {
 }
 
 std::string InstanceNameFromArgv0(const char* argv0) {
-    std::filesystem::path p = (argv0 && *argv0) ? std::filesystem::path(argv0)
-                                                : std::filesystem::read_symlink("/proc/self/exe");
-    return p.stem().string();
+    std::error_code ec;
+    // Without /proc (a chroot, an early start) the program keeps its own name.
+    const std::filesystem::path p = (argv0 && *argv0)
+                                        ? std::filesystem::path(argv0)
+                                        : std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string stem = p.stem().string();
+    return stem.empty() ? std::string("tavora") : stem;
 }
 
 } // namespace tavora::platform

@@ -1,5 +1,8 @@
 #include "filelist/gui/FileDialog.h"
 
+#include "filelist/gui/DialogFolder.h"
+
+#include <QFile>
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
@@ -28,7 +31,13 @@ SetFileDialogPresenter(std::shared_ptr<FileDialogPresenter> p) {
 
 std::optional<std::vector<std::string>> RunOpenFilesDialog(QWidget* owner,
                                                            const OpenFilesRequest& request) {
-    return CurrentPresenter()->OpenFiles(owner, request);
+    OpenFilesRequest opened = request;
+    if (opened.folder.empty())
+        opened.folder = DialogStartFolder();
+    auto paths = CurrentPresenter()->OpenFiles(owner, opened);
+    if (paths && !paths->empty())
+        RememberDialogFolder(ParentFolder(paths->front()));
+    return paths;
 }
 
 std::optional<std::vector<std::string>>
@@ -38,7 +47,8 @@ QtFileDialogPresenter::OpenFiles(QWidget* owner, const OpenFilesRequest& request
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(QString::fromStdString(request.filter));
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
-    // Without a folder of its own the dialog reopens where the user last was.
+    if (!request.folder.empty())
+        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(request.folder)));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     std::vector<std::string> paths;

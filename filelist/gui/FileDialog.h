@@ -13,9 +13,15 @@ namespace tavora::filelist {
 
 // What an open-files dialog is asked for.
 struct OpenFilesRequest {
+    OpenFilesRequest(std::string title_, std::string filter_, std::string defaultSuffix_,
+                     std::string folder_ = {})
+        : title(std::move(title_)), filter(std::move(filter_)),
+          defaultSuffix(std::move(defaultSuffix_)), folder(std::move(folder_)) {}
+
     std::string title;
     std::string filter;        // Qt name filter, e.g. "Ogg File (*.ogg *.oga)"
     std::string defaultSuffix; // without the dot
+    std::string folder;        // where it opens; RunOpenFilesDialog fills it
 };
 
 // What actually runs a file dialog: a QFileDialog in the program, a scripted
@@ -31,11 +37,13 @@ public:
 // Installs the presenter used by RunOpenFilesDialog; returns the previous one.
 std::shared_ptr<FileDialogPresenter> SetFileDialogPresenter(std::shared_ptr<FileDialogPresenter> p);
 
-// Runs a modal multi-selection open dialog owned by owner. GUI thread only.
+// Runs a modal multi-selection open dialog owned by owner, in the folder used
+// last (DialogStartFolder); the folder of the chosen files is remembered.
+// GUI thread only.
 std::optional<std::vector<std::string>> RunOpenFilesDialog(QWidget* owner,
                                                            const OpenFilesRequest& request);
 
-// A QFileDialog for existing files, opened where the last one was left.
+// A QFileDialog for existing files, opened in the request's folder.
 class QtFileDialogPresenter : public FileDialogPresenter {
 public:
     std::optional<std::vector<std::string>> OpenFiles(QWidget* owner,

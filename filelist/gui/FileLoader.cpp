@@ -6,6 +6,7 @@
 #include "controls/ReportCtrl.h"
 #include "controls/ReportGuiCaller.h"
 #include "filelist/FileEntry.h"
+#include "filelist/gui/DialogFolder.h"
 #include "filelist/gui/FileDialog.h"
 #include "filelist/gui/FileListHost.h"
 #include "filelist/gui/LoadBatch.h"
@@ -129,12 +130,15 @@ void CFileLoader::OnAddFiles() {
 
 void CFileLoader::OnAddFolder() {
     StopRunningLoad();
-    controls::CFolderDialog dialog(kAddFolderTitle, std::nullopt, host_.Window(),
+    controls::CFolderDialog dialog(kAddFolderTitle, DialogStartFolder(), host_.Window(),
                                    controls::kBrowseOnlyFileSystemFolders |
                                        controls::kBrowseNewDialogStyle |
                                        controls::kBrowseMultipleFolders);
     if (dialog.DoModal() != controls::CFolderDialog::kResultOk)
         return; // cancelled: nothing changes
+    // The folder above the chosen one: the next pick is often its sibling.
+    if (const auto& chosen = dialog.SelectedPaths(); !chosen.empty())
+        RememberDialogFolder(ParentFolder(chosen.front()));
     LoadFiles(dialog.SelectedPaths());
 }
 

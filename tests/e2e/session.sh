@@ -4,9 +4,12 @@
 # add two files, F3 converts them, the progress window says "Finished
 # Converting" and is closed, then the main window is closed. The MP3s must
 # decode, the process must end with status 1 and the settings must be saved.
+# Then a second session: "tavora FOLDER" starts with the folder's files, F3
+# converts them, and a second start with one more file hands it to the
+# running window, which converts it with the next F3.
 # Usage: session.sh <tavora> <e2e_tool>; starts a display of its own.
 set -euo pipefail
-tavora=$1
+built=$1
 tool=$2
 
 for t in Xvfb openbox xdotool xprop; do
@@ -22,6 +25,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# One running instance per user and program name, whatever the environment:
+# a name of our own keeps this session apart from any other on the machine.
+mkdir -p "$work/bin"
+tavora=$work/bin/tavora-e2e-$$
+ln -s "$built" "$tavora"
 
 # The server picks a free display itself and names it on fd 3: choosing a
 # number first and starting the server after (as xvfb-run -a does) races with
@@ -130,32 +139,40 @@ xdotool key --clearmodifiers Return
 wait_gone '^Add Audio Files$' 15 || fail "the file dialog did not take the two files"
 wait_active "$main" || fail "the main window did not get the focus back"
 
-# Convert: F3, until the list has its rows (a conversion is refused while
-# files load); then wait for the end of the conversion.
-progress=""
-for _ in 1 2 3 4 5; do
-    xdotool key --clearmodifiers F3
-    if progress=$(wait_window '^(Converting|Finished Converting)' 5); then
-        break
-    fi
-done
-[ -n "$progress" ] || fail "F3 opened no progress window"
-wait_window '^Finished Converting$' 60 >/dev/null || fail "the conversion did not finish"
+# F3, until the list has its rows (a conversion is refused while files
+# load); waits for the end of the conversion and closes the progress window
+# with the window manager's key. $1: the main window.
+convert_all() {
+    local progress=""
+    for _ in 1 2 3 4 5; do
+        xdotool key --clearmodifiers F3
+        if progress=$(wait_window '^(Converting|Finished Converting)' 5); then
+            break
+        fi
+    done
+    [ -n "$progress" ] || fail "F3 opened no progress window"
+    wait_window '^Finished Converting$' 60 >/dev/null || fail "the conversion did not finish"
+    wait_active "$progress" || fail "the progress window did not get the focus"
+    xdotool key --clearmodifiers alt+F4
+    wait_gone '^Finished Converting$' 15 || fail "the progress window did not close"
+    wait_active "$1" || fail "the main window did not get the focus back"
+}
 
-# Close the progress window, then the main window, with the window manager's key.
-wait_active "$progress" || fail "the progress window did not get the focus"
-xdotool key --clearmodifiers alt+F4
-wait_gone '^Finished Converting$' 15 || fail "the progress window did not close"
-wait_active "$main" || fail "the main window did not get the focus back"
-xdotool key --clearmodifiers alt+F4
+# Closes the main window $1 with the window manager's key; the process $2
+# must end with status 1.
+close_main() {
+    xdotool key --clearmodifiers alt+F4
+    local status=0
+    for _ in $(seq 1 150); do
+        kill -0 "$2" 2>/dev/null || break
+        sleep 0.1
+    done
+    wait "$2" || status=$?
+    [ "$status" -eq 1 ] || fail "tavora ended with status $status, not 1 ($(cat "$work/tavora.log"))"
+}
 
-status=0
-for _ in $(seq 1 150); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-done
-wait "$app" || status=$?
-[ "$status" -eq 1 ] || fail "tavora ended with status $status, not 1 ($(cat "$work/tavora.log"))"
+convert_all "$main"
+close_main "$main" "$app"
 
 "$tool" check "$out/a.mp3" 44100 2 1.5 160 || fail "a.mp3"
 "$tool" check "$out/b.mp3" 22050 1 0.8 160 || fail "b.mp3"
@@ -167,4 +184,32 @@ profile="$XDG_CONFIG_HOME/Brenvik Corporation/Tavora.conf"
 [ -f "$profile" ] || fail "no profile was saved"
 grep -q "08498238-9FCE-4F3C-861C-BE77C5E25FD5" "$profile" || fail "the placement was not saved"
 grep -qi "Column" "$profile" || fail "the column layout was not saved"
+
+# The second session: a folder on the command line, relative to the working
+# folder, then a second start from elsewhere with one more file.
+out2="$work/out2"
+mkdir -p "$work/Album" "$work/more"
+"$tool" make "$work/Album" || fail "fixtures"
+"$tool" make "$work/more" || fail "fixtures"
+mv "$work/more/a.ogg" "$work/more/c.ogg"
+printf '[OUTPUT]\nDesDir=%s/\n[MP3]\nLameBits=12\n' "$out2" >"$ini"
+(cd "$work" && exec "$tavora" Album) >"$work/tavora.log" 2>&1 &
+app=$!
+pids+=($app)
+main=$(wait_window '^Tavora$' 30) || fail "the main window did not open with the folder"
+wait_active "$main" || fail "the main window did not get the focus"
+convert_all "$main"
+"$tool" check "$out2/a.mp3" 44100 2 1.5 160 || fail "a.mp3 of the folder"
+"$tool" check "$out2/b.mp3" 22050 1 0.8 160 || fail "b.mp3 of the folder"
+[ ! -e "$out2/c.mp3" ] || fail "c.mp3 before it was handed over"
+
+status=0
+(cd "$work/more" && exec "$tavora" c.ogg) >"$work/second.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "the second start ended with status $status ($(cat "$work/second.log"))"
+[ ! -s "$work/second.log" ] || fail "the second start said: $(cat "$work/second.log")"
+kill -0 "$app" || fail "the first instance ended"
+wait_active "$main" || fail "the main window did not come forward"
+convert_all "$main"
+"$tool" check "$out2/c.mp3" 44100 2 1.5 160 || fail "c.mp3 of the handed-over file"
+close_main "$main" "$app"
 echo "session passed"

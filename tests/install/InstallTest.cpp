@@ -1,3 +1,4 @@
+#include "app/SingleInstance.h"
 #include "tests/support/Mp3Analysis.h"
 #include "tests/support/OggFixture.h"
 
@@ -73,15 +74,19 @@ TEST(InstallTest, InstalledProgramsStartAndFindTheirEncoderAdapter) {
     EXPECT_GT(mp3.frames, 40000u);
 
     // The desktop program starts: once it runs, a second start finds it and ends
-    // with status 0 at once.
-    const pid_t first = Start(prefix + "/bin/tavora");
+    // with status 0 at once. One instance runs per user and program name on the
+    // whole machine: the installed program runs under a name of its own.
+    const std::string name = "tavora-install-" + std::to_string(getpid());
+    const std::string program = prefix + "/bin/" + name;
+    fs::create_symlink(prefix + "/bin/tavora", program);
+    const pid_t first = Start(program);
     ASSERT_GT(first, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    const std::string socket = root / ("run/tavora-" + std::to_string(getuid()) + ".socket");
+    const std::string socket = app::SingleInstance::ServerName(name).toStdString();
     while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(fs::exists(socket));
-    EXPECT_EQ(RunCommand("\"" + prefix + "/bin/tavora\""), 0);
+    EXPECT_EQ(RunCommand("\"" + program + "\""), 0);
     int status = 0;
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0); // the first still runs
     kill(first, SIGKILL);
