@@ -54,6 +54,7 @@ protected:
         tavora::test::ClearProfile();
         g_settings() = EncoderSettings{};
         g_settings().outputFolder = out_ / "mp3/";
+        g_settings().lanes = 1; // one file at a time, unless a test says otherwise
         CConvProg::SetFolderOpener([this](const std::string& folder) {
             opened_.push_back(folder);
             return true;
@@ -291,10 +292,11 @@ TEST_F(ConvProgTest, AFailedJobStopsTheTaskWithAnErrorLineInTheErrorColour) {
         if (!closed && thread && thread->Finished()) {
             QCoreApplication::sendPostedEvents(); // the last lines
             closed = true;
-            // The stopped state: figures of the moment, "Pause" and "Cancel".
+            // The stopped state: figures of the moment, "Open Dir" and "Cancel".
             EXPECT_FALSE(w.State()->Running());
             EXPECT_EQ(w.windowTitle(), "Converting 1/2");
-            EXPECT_EQ(Text(w, IDC_PAUSE), "Pause");
+            EXPECT_EQ(Text(w, IDC_PAUSE), "Open Dir");
+            EXPECT_TRUE(w.ItemAs<QWidget>(IDC_PAUSE)->isEnabled());
             EXPECT_EQ(Text(w, IDC_CANCEL), "Cancel");
             Click(w, IDC_CANCEL); // closes without a question
         }

@@ -5,7 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/QueueMessageTarget.h"
 #include "settings/EncoderSettings.h"
-#include "task/TaskLoop.h"
+#include "task/TaskOptions.h"
 
 #include <functional>
 #include <memory>
