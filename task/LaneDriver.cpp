@@ -107,6 +107,7 @@ struct LaneBatch {
     std::atomic<size_t> next{0};
     std::atomic<bool> noMoreJobs{false};
     std::atomic<int> failed{0};
+    std::mutex startMutex; // a job is taken and its title posted as one step
     std::mutex blockMutex; // one job's block at a time
     std::vector<LaneSlot> lanes;
 
@@ -204,9 +205,16 @@ void RunLane(LaneBatch& batch, size_t index) {
     ConversionState& laneState = *lane.state;
     const int jobCount = static_cast<int>(batch.order.size());
     while (task.Running() && !batch.noMoreJobs.load(std::memory_order_acquire)) {
+        // Titles count the jobs started: a job is taken and titled in one step,
+        // so that they reach the window in order.
+        std::unique_lock start(batch.startMutex);
         const size_t k = batch.next.fetch_add(1);
         if (k >= batch.order.size())
             break;
+        PostTo(task, WM_CONV_SET_TITLE, 0, 0,
+               std::make_unique<TextPayload>(
+                   engine::FormatText(kTitleFormat, static_cast<int>(k + 1), jobCount)));
+        start.unlock();
         const size_t job = batch.order[k];
         if (slot.window) {
             laneState.paused.store(task.paused.load(std::memory_order_acquire),
@@ -218,9 +226,6 @@ void RunLane(LaneBatch& batch, size_t index) {
                 laneState.Stop();
             slot.window->BeginJob(job, k, task.tasks[job].sourcePath);
         }
-        PostTo(task, WM_CONV_SET_TITLE, 0, 0,
-               std::make_unique<TextPayload>(
-                   engine::FormatText(kTitleFormat, static_cast<int>(k + 1), jobCount)));
         if (!slot.window)
             PostTo(task, WM_CONV_JOB_LINES, job);
 

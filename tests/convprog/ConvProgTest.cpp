@@ -48,6 +48,7 @@ using platform::ScopedMessageResponder;
 namespace {
 
 constexpr double kLongSeconds = 40.0;
+constexpr double kLaneSeconds = 120.0;
 
 class ConvProgTest : public ::testing::Test {
 protected:
@@ -74,13 +75,11 @@ protected:
             {"two.ogg", {22050, 1, 1.0, 660.0}},
             {"three.ogg", {48000, 2, 1.5, 880.0}},
             {"long.ogg", {44100, 2, kLongSeconds, 500.0}},
-            {"long2.ogg", {44100, 2, kLongSeconds, 520.0}},
-            {"long3.ogg", {48000, 2, kLongSeconds, 540.0}},
-            {"long4.ogg", {44100, 1, kLongSeconds, 560.0}},
-            {"six_a.ogg", {44100, 2, 6.0, 300.0}},
-            {"six_b.ogg", {48000, 2, 6.0, 350.0}},
-            {"six_c.ogg", {44100, 1, 6.0, 400.0}},
-            {"six_d.ogg", {22050, 2, 6.0, 450.0}},
+            // Long enough that several lanes are busy together for a while.
+            {"lane_a.ogg", {44100, 2, kLaneSeconds, 300.0}},
+            {"lane_b.ogg", {48000, 2, kLaneSeconds, 350.0}},
+            {"lane_c.ogg", {44100, 1, kLaneSeconds, 400.0}},
+            {"lane_d.ogg", {32000, 2, kLaneSeconds, 450.0}},
         };
         const auto it = specs.find(name);
         if (it == specs.end())
@@ -622,9 +621,9 @@ TEST_F(ConvProgTest, ProgressLimitsAt100AndUpdatesTimesOnEveryTenthMessage) {
 // are those of one lane and of tavora-convert, byte for byte.
 TEST_F(ConvProgTest, SeveralLanesListEveryFileAndWriteTheBytesOfOneLane) {
     ScopedMessageResponder boxes;
-    const std::vector<std::string> names = {"six_a.ogg", "six_b.ogg", "six_c.ogg", "six_d.ogg",
+    const std::vector<std::string> names = {"lane_a.ogg", "lane_b.ogg", "lane_c.ogg", "lane_d.ogg",
                                             "two.ogg"};
-    const double audioSeconds = 4 * 6.0 + 1.0;
+    const double audioSeconds = 4 * kLaneSeconds + 1.0;
     std::map<int, fx::TempFolder> outputs;
     for (const int lanes : {1, 2, 4}) {
         SCOPED_TRACE("lanes " + std::to_string(lanes));
@@ -730,9 +729,9 @@ TEST_F(ConvProgTest, PauseHoldsEveryLaneAndCancelStopsThemAllWithinTheBound) {
     ScopedMessageResponder boxes;
     boxes->Answer(MsgResult::Yes);
     g_settings().lanes = 4;
-    auto w = Window({"long.ogg", "long2.ogg", "long3.ogg", "long4.ogg", "two.ogg"});
-    const std::vector<std::string> running = {Output("long.mp3"), Output("long2.mp3"),
-                                              Output("long3.mp3"), Output("long4.mp3")};
+    auto w = Window({"lane_a.ogg", "lane_b.ogg", "lane_c.ogg", "lane_d.ogg", "two.ogg"});
+    const std::vector<std::string> running = {Output("lane_a.mp3"), Output("lane_b.mp3"),
+                                              Output("lane_c.mp3"), Output("lane_d.mp3")};
     const auto sizes = [&] {
         std::vector<uintmax_t> s;
         for (const auto& path : running)
@@ -776,7 +775,7 @@ TEST_F(ConvProgTest, PauseHoldsEveryLaneAndCancelStopsThemAllWithinTheBound) {
             }
             break;
         case Resumed:
-            if (clock.elapsed() >= 300) {
+            if (clock.elapsed() >= 100) {
                 EXPECT_NE(sizes(), frozen) << "every lane goes on after Resume";
                 phase = Cancelled;
                 QElapsedTimer cancel;
@@ -808,7 +807,7 @@ TEST_F(ConvProgTest, PauseHoldsEveryLaneAndCancelStopsThemAllWithinTheBound) {
     for (const auto& path : running) {
         const auto report = fx::InspectMp3(path);
         ASSERT_TRUE(report.ok) << path << ": " << report.error;
-        EXPECT_LT(double(report.frames) / report.rate, kLongSeconds - 1.0) << path;
+        EXPECT_LT(double(report.frames) / report.rate, kLaneSeconds - 1.0) << path;
     }
 }
 
@@ -819,7 +818,7 @@ TEST_F(ConvProgTest, AFailureInOneLaneLetsTheFileBesideItFinish) {
     g_settings().lanes = 2;
     const std::string doomed = *sources_ / "doomed4.ogg";
     ASSERT_TRUE(fx::WriteOgg(doomed, {44100, 2, 4.0})); // second longest: starts second
-    fx::ProbedFiles files({Source("two.ogg"), doomed, Source("six_a.ogg"), Source("three.ogg")});
+    fx::ProbedFiles files({Source("two.ogg"), doomed, Source("lane_a.ogg"), Source("three.ogg")});
     CConvProg w(nullptr, Fast());
     ASSERT_EQ(w.FillTasks(MemoryTableRows(files.Table()), false), 4u);
     std::filesystem::remove(doomed);
@@ -845,9 +844,9 @@ TEST_F(ConvProgTest, AFailureInOneLaneLetsTheFileBesideItFinish) {
     EXPECT_EQ(Count(lines, kStatusOkText), 1);
     EXPECT_EQ(Count(lines, kStatusErrorText), 1);
     EXPECT_EQ(Count(lines, kStartJobText), 2);
-    const auto report = fx::InspectMp3(Output("six_a.mp3"));
+    const auto report = fx::InspectMp3(Output("lane_a.mp3"));
     ASSERT_TRUE(report.ok) << report.error;
-    EXPECT_NEAR(double(report.frames) / report.rate, 6.0, 0.06) << "finished whole";
+    EXPECT_NEAR(double(report.frames) / report.rate, kLaneSeconds, 0.06) << "finished whole";
     for (const char* name : {"two.mp3", "three.mp3", "doomed4.mp3"})
         EXPECT_FALSE(std::filesystem::exists(Output(name))) << name;
 }
