@@ -99,6 +99,7 @@ JobRecord ConvertJob(engine::Lane& lane, const CConversionTask& listed,
         DiscardUnusedDestination(job);
     }
     record.audioSeconds = state.fileSeconds.load(std::memory_order_acquire);
+    record.percent = engine::CurrentPercent(state, job.totalSamples);
 
     // The tag step, part of the job's time; a tag that cannot be carried never fails the job.
     const bool tagsComplete = !state.Running() || !options.copyTags || CopyJobTags(state, job);

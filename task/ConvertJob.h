@@ -14,6 +14,7 @@ struct JobRecord {
     bool workersGivenUp = false;
     float seconds = 0.0f;      // wall time, the tag step included
     float audioSeconds = 0.0f; // audio encoded
+    float percent = 0.0f;      // of the job's audio
 };
 
 // One job in lane, on the calling thread: a created folder and a free

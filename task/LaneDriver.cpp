@@ -112,7 +112,8 @@ struct LaneBatch {
     std::vector<LaneSlot> lanes;
 
     std::mutex lastMutex;
-    JobRecord last; // of the job that ended last
+    JobRecord last;            // of the job that ended last
+    LaneWindow::View lastView; // its paths, with several lanes
 };
 
 void PostTo(ConversionState& state, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0,
@@ -233,7 +234,9 @@ void RunLane(LaneBatch& batch, size_t index) {
         const JobRecord record = ConvertJob(lane, task.tasks[job], batch.options);
         task.runningJobs.fetch_sub(1, std::memory_order_acq_rel);
 
+        LaneWindow::View view;
         if (slot.window) {
+            view = slot.window->Snapshot();
             std::lock_guard lock(batch.blockMutex);
             PostTo(task, WM_CONV_JOB_LINES, job);
             for (const auto& line : slot.window->EndJob())
@@ -245,6 +248,7 @@ void RunLane(LaneBatch& batch, size_t index) {
         {
             std::lock_guard lock(batch.lastMutex);
             batch.last = record;
+            batch.lastView = std::move(view);
         }
         task.currentIndex.fetch_add(1, std::memory_order_acq_rel);
 
@@ -299,6 +303,14 @@ void RunLaneThreads(const std::shared_ptr<LaneBatch>& batch) {
         }
     }
     SumCounters(*batch);
+    // A task too short for any report still shows a file it converted.
+    if (followed.order == UINT64_MAX) {
+        std::lock_guard lock(batch->lastMutex);
+        if (!batch->lastView.destination.empty())
+            PostTo(state, WM_CONV_SET_PATHS, 0, 0,
+                   std::make_unique<JobPathsPayload>(batch->lastView.source,
+                                                     batch->lastView.destination));
+    }
 
     // A lane whose workers were given up hands them to the task, so that the
     // caller can tell that they still run.
@@ -319,6 +331,7 @@ std::unique_ptr<TaskFiguresPayload> FinalFigures(LaneBatch& batch, uint32_t task
     std::lock_guard lock(batch.lastMutex);
     figures->fileSeconds = batch.last.seconds;
     figures->fileAudioSeconds = batch.last.audioSeconds;
+    figures->filePercent = batch.last.percent;
     return figures;
 }
 

@@ -23,14 +23,13 @@ std::string FormatHMS(double seconds) {
 }
 
 std::string FormatElapsed(double seconds) {
-    // Rounded to hundredths first, so 59.999 shows as 00:01:00.00, not 00:00:60.00.
-    long long hundredths = 0;
-    if (std::isfinite(seconds) && seconds > 0)
-        hundredths = seconds >= double(INT_MAX) ? INT_MAX * 100LL : std::llround(seconds * 100.0);
-    const long long whole = hundredths / 100;
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%02lld", whole / 3600,
-                  whole % 3600 / 60, whole % 60, hundredths % 100);
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    if (seconds >= 59.995)               // would round to 60.00
+        return FormatHMS(seconds + 0.5); // to the nearest second
+
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f s", seconds);
     return buffer;
 }
 

@@ -59,6 +59,7 @@ struct TaskFiguresPayload : platform::MessagePayload {
     float taskAudioSeconds = 0.0f;
     float fileSeconds = 0.0f;
     float fileAudioSeconds = 0.0f;
+    float filePercent = 0.0f;
 };
 
 // One row per busy lane, the earliest-started job first.

@@ -317,8 +317,16 @@ void CConvProg::OnConvFinished(const TaskFiguresPayload* figures) {
 }
 
 void CConvProg::OnConvStopped(const TaskFiguresPayload* figures) {
-    // The figures of the moment stay, but for the times and speeds, which
-    // become the final ones; the output folder can be opened now.
+    // The parts done, the times and the speeds become the final ones, and the
+    // output folder can be opened now.
+    if (figures) {
+        const float current = LimitPercent(figures->filePercent);
+        SetLabel(IDC_DONE_CURRENT, FormatPercent(current));
+        ItemAs<QProgressBar>(IDC_BAR_CURRENT)->setValue(static_cast<int>(current));
+    }
+    const float overall = LimitPercent(engine::OverallPercent(*state_));
+    SetLabel(IDC_DONE_OVERALL, FormatPercent(overall));
+    ItemAs<QProgressBar>(IDC_BAR_OVERALL)->setValue(static_cast<int>(overall));
     ShowFinalFigures(figures);
     HideLanes();
     EndDesktopProgress();
@@ -356,6 +364,7 @@ void CConvProg::ShowLanes(const LanesPayload& lanes) {
     if (lanes_ <= 1 || !state_->Running())
         return;
     LaneList* list = LaneRows();
+    list->SetRows(lanes.rows);
     if (list->isHidden()) {
         // The list takes the top of the log's place.
         QWidget* log = Log();
@@ -371,7 +380,6 @@ void CConvProg::ShowLanes(const LanesPayload& lanes) {
         AddAnchor(IDC_LOG, RS_STRETCH, RS_STRETCH, RS_STRETCH, RS_STRETCH, 0, 1.0);
         list->show();
     }
-    list->SetRows(lanes.rows);
 }
 
 void CConvProg::HideLanes() {

@@ -54,7 +54,8 @@ void LaneList::SetRows(const std::vector<LaneRow>& rows) {
 }
 
 int LaneList::HeightForRows(int rows) const {
-    const int row = fontMetrics().height() + 4;
+    // The style's own row height once there is a row; the font's until then.
+    const int row = topLevelItemCount() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 2;
     return rows * row + 2 * frameWidth();
 }
 

@@ -674,9 +674,12 @@ TEST_F(ConvProgTest, SeveralLanesListEveryFileAndWriteTheBytesOfOneLane) {
         EXPECT_EQ(titles, expected);
 
         // The final overall figures: the audio of every lane over the task's time.
-        const QStringList hms = Text(*w, IDC_ELAPSED_OVERALL).split(':');
-        ASSERT_EQ(hms.size(), 3);
-        const double elapsed = hms[0].toInt() * 3600 + hms[1].toInt() * 60 + hms[2].toDouble();
+        const QString shown = Text(*w, IDC_ELAPSED_OVERALL);
+        const QStringList hms = shown.split(':');
+        const double elapsed = hms.size() == 3
+                                   ? hms[0].toInt() * 3600 + hms[1].toInt() * 60 + hms[2].toDouble()
+                                   : shown.chopped(2).toDouble(); // "12.34 s"
+        ASSERT_GT(elapsed, 0.0) << shown.toStdString();
         const double speed = Text(*w, IDC_SPEED_OVERALL).trimmed().chopped(1).toDouble();
         EXPECT_NEAR(speed * elapsed, audioSeconds, 0.02 * audioSeconds);
 
@@ -864,10 +867,10 @@ TEST_F(ConvProgTest, AShortTaskEndsWithItsTrueFiguresAndEveryControlIsNamed) {
         }
     });
     ASSERT_TRUE(finished);
-    const QRegularExpression elapsed("^00:00:0\\d\\.\\d\\d$");
+    const QRegularExpression elapsed("^\\d\\.\\d\\d s$");
     for (int id : {IDC_ELAPSED_CURRENT, IDC_ELAPSED_OVERALL}) {
         EXPECT_TRUE(elapsed.match(Text(*w, id)).hasMatch()) << Text(*w, id).toStdString();
-        EXPECT_NE(Text(*w, id), "00:00:00.00");
+        EXPECT_NE(Text(*w, id), "0.00 s");
     }
     for (int id : {IDC_SPEED_CURRENT, IDC_SPEED_OVERALL})
         EXPECT_GT(Text(*w, id).trimmed().chopped(1).toDouble(), 1.0) << Text(*w, id).toStdString();
