@@ -2,6 +2,7 @@
 // a failure, a cancel or a shared name confined to its own job.
 #include "engine/Progress.h"
 #include "platform/Files.h"
+#include "settings/AudioType.h"
 #include "task/LaneDriver.h"
 #include "task/TaskStarter.h"
 #include "task/TaskTexts.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -310,4 +312,42 @@ TEST(Lanes, AFailureLetsTheRunningJobFinishAndStartsNoOther) {
     EXPECT_NEAR(static_cast<double>(mp3.frames) / mp3.rate, 6.0, 0.06) << "finished whole";
     for (const char* name : {"q1.mp3", "q2.mp3", "gone.mp3"})
         EXPECT_FALSE(platform::FileExists(dir / "out/" + name)) << name;
+}
+
+// Stereo sources mixed to mono in four lanes at once, each chain looking up
+// its effects beside the others: every file is the one lane's, byte for byte.
+// A source with a silent right channel shows a mix that kept only the left.
+TEST(Lanes, FourLanesMixingToMonoWriteTheBytesOfOne) {
+    TempFolder dir;
+    std::vector<std::string> sources;
+    for (int i = 0; i < 8; ++i) {
+        const std::string path = dir / ("in/left" + std::to_string(i) + ".ogg");
+        std::filesystem::create_directories(dir / "in");
+        const double hz = 300.0 + 70.0 * i;
+        ASSERT_TRUE(fx::WriteOggFrom(
+            path, 44100, 2, 44100 / 2, 0.3f, [hz](uint64_t first, int count, float** planes) {
+                for (int n = 0; n < count; ++n) {
+                    const double t = double(first + n) / 44100.0;
+                    planes[0][n] = float(0.5 * std::sin(2 * M_PI * hz * t));
+                    planes[1][n] = 0.0f;
+                }
+            }));
+        sources.push_back(path);
+    }
+    auto convert = [&](const std::string& out, unsigned lanes) {
+        TaskHarness h;
+        g_settings().channelMode = CHANNELS_MONO;
+        EXPECT_EQ(h.Build(sources, out), sources.size());
+        h.Run(TaskHarness::Fast(), lanes);
+        EXPECT_EQ(h.finishedCount, 1) << lanes << " lanes";
+    };
+    convert(dir / "one/", 1);
+    convert(dir / "four/", 4);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const std::string mp3 = "left" + std::to_string(i) + ".mp3";
+        const auto expected = fx::ReadBytes(dir / "one/" + mp3);
+        ASSERT_FALSE(expected.empty()) << mp3;
+        EXPECT_EQ(fx::InspectMp3(dir / "one/" + mp3).channels, 1) << mp3;
+        EXPECT_TRUE(expected == fx::ReadBytes(dir / "four/" + mp3)) << mp3 << " differs";
+    }
 }
