@@ -4,7 +4,6 @@
 #include "platform/Ticks.h"
 #include "task/LogLineFormat.h"
 #include "task/ProgressFigures.h"
-#include "task/TagStep.h"
 #include "task/TaskMessages.h"
 #include "task/TaskTexts.h"
 
@@ -115,12 +114,8 @@ void ConsoleView::Handle(platform::Message& msg) {
     case engine::WM_CONV_LOG:
         if (auto line = msg.TakePayload<engine::LogPayload>()) {
             const int level = static_cast<int>(msg.lParam);
-            if (!outcomes_.empty()) {
-                if (line->text == kStatusOkText || line->text == kStatusTagsIncompleteText)
-                    outcomes_.back().converted = true;
-                else if (level == engine::LOG_ERROR && line->text != kStatusErrorText)
-                    outcomes_.back().errors.push_back(line->text);
-            }
+            if (!outcomes_.empty() && level == engine::LOG_ERROR && line->text != kStatusErrorText)
+                outcomes_.back().errors.push_back(line->text);
             AddLogLine(line->text, level);
         }
         break;
@@ -139,15 +134,14 @@ void ConsoleView::Handle(platform::Message& msg) {
         if (auto paths = msg.TakePayload<JobPathsPayload>())
             fileName_ = EscapeControls(BaseName(paths->source));
         break;
-    case WM_CONV_SET_TITLE:
-        // Each job begins with its title, before anything can fail.
-        if (auto title = msg.TakePayload<TextPayload>()) {
-            int number = 0, count = 0;
-            if (std::sscanf(title->text.c_str(), kTitleFormat, &number, &count) == 2 &&
-                number >= 1 && static_cast<size_t>(number) <= state_->tasks.size())
-                outcomes_.push_back(
-                    {state_->tasks[static_cast<size_t>(number - 1)].sourcePath, false, {}});
-        }
+    case WM_CONV_JOB_LINES:
+        // Each job's lines follow this, before anything can fail.
+        if (msg.wParam < state_->tasks.size())
+            outcomes_.push_back({state_->tasks[msg.wParam].sourcePath, false, {}});
+        break;
+    case WM_CONV_JOB_END:
+        if (!outcomes_.empty())
+            outcomes_.back().converted = IsConverted(static_cast<JobResult>(msg.lParam));
         break;
     default:
         break; // the log timer: a terminal has no column to fit

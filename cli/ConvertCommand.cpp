@@ -184,9 +184,9 @@ int RunConvertCommand(int argc, char** argv) {
     auto window = std::make_shared<platform::QueueMessageTarget>(
         [&view](platform::Message& msg) { view.Handle(msg); });
     state->window = window;
-    // One lane per file at most; a single lane is the window's own path.
+    // One lane per file at most; Config.ini's Lanes unless -j says otherwise.
     const unsigned lanes = static_cast<unsigned>(std::min<size_t>(
-        parsed.options.jobs.value_or(task::DefaultLaneCount()), state->tasks.size()));
+        parsed.options.jobs.value_or(task::LanesFromSetting(settings.lanes)), state->tasks.size()));
     view.SetLanes(lanes);
     StopOnInterrupt(state.get());
 

@@ -7,10 +7,10 @@
 
 namespace tavora::engine {
 
-// Only one job runs at a time in the whole program, so the current job, the
-// conversion state and the two rings are process-wide. They are set before
-// the worker threads are resumed and only read while a job runs; each worker
-// takes its own shared_ptr copies when it starts.
+// The process-wide current job, conversion state and rings: those of a task's
+// first lane (one task runs at a time, and its further lanes own theirs). They
+// are set before the worker threads are resumed and only read while a job
+// runs; each worker takes its own shared_ptr copies when it starts.
 extern CConversionTask* g_currentTask;
 extern std::shared_ptr<ConversionState> g_convProg;
 extern std::shared_ptr<SampleRing> g_decodedRing;

@@ -104,8 +104,8 @@ int CConversionTask::Run() {
 int CConversionTask::Run(Lane& lane) {
     PipelineContext context;
     context.state = lane.state;
-    context.decodedRing = lane.decodedRing;
-    context.processedRing = lane.processedRing;
+    context.decodedRing = lane.DecodedRing();
+    context.processedRing = lane.ProcessedRing();
     return RunIn(
         context, [&lane] { return lane.LastJob(); },
         [&lane](std::shared_ptr<CConversionTask> job) { lane.SetLastJob(std::move(job)); });

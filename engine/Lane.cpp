@@ -1,5 +1,7 @@
 #include "engine/Lane.h"
 
+#include "engine/EngineGlobals.h"
+
 #include <utility>
 
 namespace tavora::engine {
@@ -12,12 +14,21 @@ void PrepareRing(std::shared_ptr<SampleRing>& ring, uint32_t samples) {
 }
 
 Lane::Lane(std::shared_ptr<ConversionState> s, uint32_t ringSamples)
-    : state(std::move(s)), decodedRing(std::make_shared<SampleRing>(ringSamples)),
-      processedRing(std::make_shared<SampleRing>(ringSamples)), ringSamples_(ringSamples) {}
+    : state(std::move(s)), ringSamples_(ringSamples),
+      ownDecoded_(std::make_shared<SampleRing>(ringSamples)),
+      ownProcessed_(std::make_shared<SampleRing>(ringSamples)) {}
+
+std::shared_ptr<Lane> Lane::OnEngineRings(std::shared_ptr<ConversionState> s) {
+    return std::shared_ptr<Lane>(new Lane(std::move(s), &g_decodedRing, &g_processedRing));
+}
+
+Lane::Lane(std::shared_ptr<ConversionState> s, std::shared_ptr<SampleRing>* decoded,
+           std::shared_ptr<SampleRing>* processed)
+    : state(std::move(s)), ringSamples_(kRingSamples), decoded_(decoded), processed_(processed) {}
 
 void Lane::PrepareRings() {
-    PrepareRing(decodedRing, ringSamples_);
-    PrepareRing(processedRing, ringSamples_);
+    PrepareRing(*decoded_, ringSamples_);
+    PrepareRing(*processed_, ringSamples_);
 }
 
 std::shared_ptr<CConversionTask> Lane::LastJob() const {

@@ -143,6 +143,7 @@ static std::mutex& SoxSetupMutex() {
 void EnsureSoxInitialised() {
     static std::once_flag once;
     std::call_once(once, [] {
+        std::lock_guard lock(SoxSetupMutex());
         if (sox_init() != SOX_SUCCESS)
             throw std::runtime_error("libsox could not be initialised");
         // Each chain runs on its own effects thread; no OpenMP workers inside it.
@@ -234,6 +235,8 @@ bool SoxEffectsChain::Add(const sox_effect_handler_t* handler, const std::string
 
 bool SoxEffectsChain::Add(const char* name, const std::vector<std::string>& options,
                           sox_signalinfo_t& signal, const sox_signalinfo_t& hint) {
+    // A lookup runs the effects' table functions, which rewrite static
+    // handlers ("channels" among them) on every call: it is set-up work too.
     std::lock_guard lock(SoxSetupMutex());
     const sox_effect_handler_t* handler = sox_find_effect(name);
     if (!handler)
@@ -245,7 +248,7 @@ bool SoxEffectsChain::Add(const char* name, int option, sox_signalinfo_t& signal
                           const sox_signalinfo_t& hint) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", option);
-    return Add(sox_find_effect(name), text, signal, hint);
+    return Add(name, std::vector<std::string>{text}, signal, hint);
 }
 
 bool SoxEffectsChain::Flow(const PipelineContext& context) {

@@ -18,7 +18,8 @@ bool WorkerStallWatch::Stalled(uint64_t progress, bool paused, uint32_t elapsedM
     return stalledMs_ >= limitMs_;
 }
 
-bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job, uint32_t stallMs) {
+bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job, uint32_t stallMs,
+                       const char** stalledStage) {
     WorkerStallWatch watch(stallMs, state.workerProgress.load(std::memory_order_acquire));
     uint32_t lastLook = platform::TickCount();
     for (;;) {
@@ -36,8 +37,11 @@ bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job, uint3
         }
         const uint32_t now = platform::TickCount();
         if (watch.Stalled(state.workerProgress.load(std::memory_order_acquire), state.Paused(),
-                          now - lastLook))
+                          now - lastLook)) {
+            if (stalledStage)
+                *stalledStage = waiting == effects ? "effects stage" : "encoder";
             return false;
+        }
         lastLook = now;
     }
 }

@@ -37,8 +37,9 @@ private:
 
 // Waits for the effects thread of job (when it started one), then for its
 // encoder thread, by the watch's rule. True when both ended; false when they
-// were given up (left to end on their own, never killed).
+// were given up (left to end on their own, never killed). stalledStage, when
+// given, then names the stage that moved nothing: "effects stage" or "encoder".
 bool WaitForJobWorkers(ConversionState& state, const CConversionTask& job,
-                       uint32_t stallMs = kWorkerStallMs);
+                       uint32_t stallMs = kWorkerStallMs, const char** stalledStage = nullptr);
 
 } // namespace tavora::engine

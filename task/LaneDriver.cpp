@@ -1,10 +1,13 @@
 #include "task/LaneDriver.h"
 
+#include "engine/EngineGlobals.h"
 #include "engine/Lane.h"
 #include "engine/Progress.h"
 #include "platform/MessageTarget.h"
 #include "platform/Ticks.h"
 #include "platform/WorkerThread.h"
+#include "task/ConvertJob.h"
+#include "task/ProgressFigures.h"
 #include "task/TaskMessages.h"
 #include "task/TaskStarter.h"
 #include "task/TaskTexts.h"
@@ -26,15 +29,25 @@ namespace {
 
 // How often the task passes its flags on to the lanes and sums their counters, in ms.
 constexpr uint32_t kLaneLookMs = 10;
+// How often the window hears of the lanes, in ms: the encoder's own rate.
+constexpr uint32_t kLaneReportMs = 100;
 
-// The window of a lane: keeps what one job tells it, the log lines in order
-// and whether the job finished, for the task to pass on when the job ends.
-// Everything else (titles, paths, progress) is the task's business, not a job's.
-class JobLogCollector : public platform::MessageTarget {
+// The window of one lane among several: keeps what its job tells it, the log
+// lines in order, for the task to pass on as one block when the job ends, and
+// what the progress window shows of the lane meanwhile. Progress, titles and
+// the finish are the task's business, not a job's.
+class LaneWindow : public platform::MessageTarget {
 public:
     struct Line {
         std::string text;
         int level;
+    };
+    struct View {
+        bool busy = false;
+        size_t job = 0;     // list index
+        uint64_t order = 0; // jobs started before it
+        std::string source;
+        std::string destination; // empty until the job has its name
     };
 
     bool Post(Message msg) override {
@@ -47,13 +60,19 @@ public:
     }
     bool Closed() const override { return false; }
 
-    std::vector<Line> TakeLines() {
+    void BeginJob(size_t job, uint64_t order, std::string source) {
         std::lock_guard lock(mutex_);
+        view_ = {true, job, order, std::move(source), {}};
+        lines_.clear();
+    }
+    std::vector<Line> EndJob() {
+        std::lock_guard lock(mutex_);
+        view_.busy = false;
         return std::exchange(lines_, {});
     }
-    bool TakeFinished() {
+    View Snapshot() const {
         std::lock_guard lock(mutex_);
-        return std::exchange(finished_, false);
+        return view_;
     }
 
 private:
@@ -62,100 +81,258 @@ private:
         if (msg.id == engine::WM_CONV_LOG) {
             if (auto line = msg.TakePayload<engine::LogPayload>())
                 lines_.push_back({std::move(line->text), static_cast<int>(msg.lParam)});
-        } else if (msg.id == engine::WM_CONV_FINISHED) {
-            finished_ = true;
+        } else if (msg.id == WM_CONV_SET_PATHS) {
+            if (auto paths = msg.PayloadAs<JobPathsPayload>())
+                view_.destination = paths->destination;
         }
     }
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<Line> lines_;
-    bool finished_ = false;
+    View view_;
 };
 
-// What the lanes of one task share. Lanes and their collectors exist before
-// any lane thread starts and live as long as the longest holder.
+struct LaneSlot {
+    std::shared_ptr<Lane> lane;
+    // Null for the single lane, which reports straight to the task's window.
+    std::shared_ptr<LaneWindow> window;
+};
+
+// What the lanes of one task share. Lanes and their windows exist before any
+// lane thread starts and live as long as the longest holder.
 struct LaneBatch {
     std::shared_ptr<ConversionState> task;
-    TaskOptions laneOptions;
+    TaskOptions options;
     std::vector<size_t> order;
     std::atomic<size_t> next{0};
     std::atomic<bool> noMoreJobs{false};
     std::atomic<int> failed{0};
+    std::mutex startMutex; // a job is taken and its title posted as one step
     std::mutex blockMutex; // one job's block at a time
-    std::vector<std::shared_ptr<Lane>> lanes;
-    std::vector<std::shared_ptr<JobLogCollector>> collectors;
+    std::vector<LaneSlot> lanes;
+
+    std::mutex lastMutex;
+    JobRecord last;            // of the job that ended last
+    LaneWindow::View lastView; // its paths, with several lanes
 };
+
+void PostTo(ConversionState& state, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0,
+            std::unique_ptr<platform::MessagePayload> payload = nullptr) {
+    platform::PostMessageTo(state.window, Message(id, wParam, lParam, std::move(payload)));
+}
 
 void PassOnFlags(const LaneBatch& batch) {
     const bool running = batch.task->Running();
     const bool cancelled = batch.task->Cancelled();
     const int32_t paused = batch.task->paused.load(std::memory_order_acquire);
-    for (const auto& lane : batch.lanes) {
-        lane->state->paused.store(paused, std::memory_order_release);
+    for (const auto& slot : batch.lanes) {
+        ConversionState& lane = *slot.lane->state;
+        lane.paused.store(paused, std::memory_order_release);
         if (cancelled)
-            lane->state->Cancel();
+            lane.Cancel();
         else if (!running)
-            lane->state->Stop();
+            lane.Stop();
     }
 }
 
 void SumCounters(const LaneBatch& batch) {
     uint64_t done = 0;
     float seconds = 0.0f;
-    for (const auto& lane : batch.lanes) {
-        done += lane->state->overallDone.load(std::memory_order_acquire);
-        seconds += lane->state->overallSeconds.load(std::memory_order_acquire);
+    for (const auto& slot : batch.lanes) {
+        done += slot.lane->state->overallDone.load(std::memory_order_acquire);
+        seconds += slot.lane->state->overallSeconds.load(std::memory_order_acquire);
     }
     batch.task->overallDone.store(done, std::memory_order_release);
     batch.task->overallSeconds.store(seconds, std::memory_order_release);
 }
 
-unsigned LaneThreadProc(const std::shared_ptr<LaneBatch>& batch, size_t index) {
-    ConversionState& task = *batch->task;
-    Lane& lane = *batch->lanes[index];
-    ConversionState& laneState = *lane.state;
-    JobLogCollector& collector = *batch->collectors[index];
-    while (task.Running() && !batch->noMoreJobs.load(std::memory_order_acquire)) {
-        const size_t k = batch->next.fetch_add(1);
-        if (k >= batch->order.size())
-            break;
-        laneState.tasks.assign(1, task.tasks[batch->order[k]]);
-        laneState.paused.store(task.paused.load(std::memory_order_acquire),
+// The job the window follows as the current one, by its start order.
+struct Followed {
+    uint64_t order = UINT64_MAX;
+    std::string destination;
+};
+
+// Tells the window what runs: the busy lanes, and the earliest-started job
+// among them as the current one, whose counters become the task's file counters.
+void ReportLanes(LaneBatch& batch, Followed& followed) {
+    ConversionState& task = *batch.task;
+    struct Busy {
+        LaneWindow::View view;
+        const ConversionState* state;
+    };
+    std::vector<Busy> busy;
+    for (const auto& slot : batch.lanes) {
+        LaneWindow::View view = slot.window->Snapshot();
+        if (view.busy)
+            busy.push_back({std::move(view), slot.lane->state.get()});
+    }
+    std::sort(busy.begin(), busy.end(),
+              [](const Busy& a, const Busy& b) { return a.view.order < b.view.order; });
+
+    auto lanes = std::make_unique<LanesPayload>();
+    lanes->lanes = static_cast<int>(batch.lanes.size());
+    float current = 0.0f;
+    for (const Busy& b : busy) {
+        const float percent =
+            LimitPercent(engine::CurrentPercent(*b.state, task.tasks[b.view.job].totalSamples));
+        lanes->rows.push_back({b.view.source, percent});
+        if (&b == &busy.front())
+            current = percent;
+    }
+    if (!busy.empty()) {
+        const Busy& first = busy.front();
+        task.fileDone.store(first.state->fileDone.load(std::memory_order_acquire),
+                            std::memory_order_release);
+        task.fileSeconds.store(first.state->fileSeconds.load(std::memory_order_acquire),
                                std::memory_order_release);
-        laneState.running.store(1, std::memory_order_release);
-        if (task.Cancelled()) // a cancel that came before this lane was running again
-            laneState.Cancel();
-        else if (!task.Running())
-            laneState.Stop();
+        task.fileStartTick.store(first.state->fileStartTick.load(std::memory_order_acquire),
+                                 std::memory_order_release);
+        if (!first.view.destination.empty() && (first.view.order != followed.order ||
+                                                first.view.destination != followed.destination)) {
+            followed = {first.view.order, first.view.destination};
+            PostTo(task, WM_CONV_SET_PATHS, 0, 0,
+                   std::make_unique<JobPathsPayload>(first.view.source, first.view.destination));
+        }
+    }
+    PostTo(task, WM_CONV_LANES, 0, 0, std::move(lanes));
+    engine::PostProgress(task, current, engine::OverallPercent(task), false);
+}
+
+// One lane's loop: takes the next job until none is left or the task ends.
+void RunLane(LaneBatch& batch, size_t index) {
+    ConversionState& task = *batch.task;
+    const LaneSlot& slot = batch.lanes[index];
+    Lane& lane = *slot.lane;
+    ConversionState& laneState = *lane.state;
+    const int jobCount = static_cast<int>(batch.order.size());
+    while (task.Running() && !batch.noMoreJobs.load(std::memory_order_acquire)) {
+        // Titles count the jobs started: a job is taken and titled in one step,
+        // so that they reach the window in order.
+        std::unique_lock start(batch.startMutex);
+        const size_t k = batch.next.fetch_add(1);
+        if (k >= batch.order.size())
+            break;
+        PostTo(task, WM_CONV_SET_TITLE, 0, 0,
+               std::make_unique<TextPayload>(
+                   engine::FormatText(kTitleFormat, static_cast<int>(k + 1), jobCount)));
+        start.unlock();
+        const size_t job = batch.order[k];
+        if (slot.window) {
+            laneState.paused.store(task.paused.load(std::memory_order_acquire),
+                                   std::memory_order_release);
+            laneState.running.store(1, std::memory_order_release);
+            if (task.Cancelled()) // a cancel that came before this lane was running again
+                laneState.Cancel();
+            else if (!task.Running())
+                laneState.Stop();
+            slot.window->BeginJob(job, k, task.tasks[job].sourcePath);
+        }
+        if (!slot.window)
+            PostTo(task, WM_CONV_JOB_LINES, job);
+
         task.runningJobs.fetch_add(1, std::memory_order_acq_rel);
-        ConvertAll(lane.state, batch->laneOptions, &lane);
+        const JobRecord record = ConvertJob(lane, task.tasks[job], batch.options);
         task.runningJobs.fetch_sub(1, std::memory_order_acq_rel);
 
-        const bool converted = collector.TakeFinished();
-        {
-            // The job's title first, so that the window knows whose lines follow.
-            std::lock_guard lock(batch->blockMutex);
-            platform::PostMessageTo(task.window,
-                                    Message(WM_CONV_SET_TITLE, 0, 0,
-                                            std::make_unique<TextPayload>(engine::FormatText(
-                                                kTitleFormat, static_cast<int>(batch->order[k] + 1),
-                                                static_cast<int>(batch->order.size())))));
-            for (const auto& line : collector.TakeLines())
+        LaneWindow::View view;
+        if (slot.window) {
+            view = slot.window->Snapshot();
+            std::lock_guard lock(batch.blockMutex);
+            PostTo(task, WM_CONV_JOB_LINES, job);
+            for (const auto& line : slot.window->EndJob())
                 engine::PostLog(task, line.text, line.level);
+            PostTo(task, WM_CONV_JOB_END, job, static_cast<intptr_t>(record.result));
+        } else {
+            PostTo(task, WM_CONV_JOB_END, job, static_cast<intptr_t>(record.result));
+        }
+        {
+            std::lock_guard lock(batch.lastMutex);
+            batch.last = record;
+            batch.lastView = std::move(view);
         }
         task.currentIndex.fetch_add(1, std::memory_order_acq_rel);
-        if (!converted) {
-            batch->failed.fetch_add(1, std::memory_order_acq_rel);
-            // Unless the batch goes on past a failed file, it ends as it does
-            // in one lane; the jobs already running beside it finish.
-            if (!batch->laneOptions.continueAfterFailure)
-                batch->noMoreJobs.store(true, std::memory_order_release);
+
+        if (!IsConverted(record.result)) {
+            batch.failed.fetch_add(1, std::memory_order_acq_rel);
+            // Unless the batch goes on past a failed file, no further job
+            // starts; the jobs already running in other lanes finish.
+            if (!batch.options.continueAfterFailure)
+                batch.noMoreJobs.store(true, std::memory_order_release);
+            else if (!record.workersGivenUp && k + 1 < batch.order.size() && !task.Cancelled())
+                laneState.Resume(); // one lane: the task's own flag
         }
         // A worker given up still holds this lane: it takes no further job.
         if (JobWorkersRunning(laneState))
             break;
     }
-    return 0;
+}
+
+// Runs the lanes side by side on threads of their own; this thread passes
+// the task's flags on and tells the window what runs until every lane ended.
+void RunLaneThreads(const std::shared_ptr<LaneBatch>& batch) {
+    ConversionState& state = *batch->task;
+    std::vector<std::shared_ptr<platform::WorkerThread>> threads;
+    for (size_t i = 0; i < batch->lanes.size(); ++i) {
+        auto thread = platform::WorkerThread::CreateSuspended([batch, i]() -> unsigned {
+            RunLane(*batch, i);
+            return 0;
+        });
+        if (!thread)
+            break; // the lanes that did start take every job
+        thread->Resume();
+        threads.push_back(std::move(thread));
+    }
+    if (threads.empty()) {
+        engine::PostLog(state, "The system refused a worker thread.", engine::LOG_ERROR);
+        state.Stop();
+        batch->failed.fetch_add(1);
+        return;
+    }
+
+    Followed followed;
+    uint32_t lastReport = platform::TickCount();
+    for (const auto& thread : threads) {
+        while (!thread->Wait(kLaneLookMs)) {
+            PassOnFlags(*batch);
+            SumCounters(*batch);
+            const uint32_t now = platform::TickCount();
+            if (now - lastReport >= kLaneReportMs && state.Running()) {
+                lastReport = now;
+                ReportLanes(*batch, followed);
+            }
+        }
+    }
+    SumCounters(*batch);
+    // A task too short for any report still shows a file it converted.
+    if (followed.order == UINT64_MAX) {
+        std::lock_guard lock(batch->lastMutex);
+        if (!batch->lastView.destination.empty())
+            PostTo(state, WM_CONV_SET_PATHS, 0, 0,
+                   std::make_unique<JobPathsPayload>(batch->lastView.source,
+                                                     batch->lastView.destination));
+    }
+
+    // A lane whose workers were given up hands them to the task, so that the
+    // caller can tell that they still run.
+    for (const auto& slot : batch->lanes) {
+        const ConversionState& lane = *slot.lane->state;
+        if (JobWorkersRunning(lane)) {
+            state.effectsThread.store(lane.effectsThread.load());
+            state.encoderThread.store(lane.encoderThread.load());
+            break;
+        }
+    }
+}
+
+std::unique_ptr<TaskFiguresPayload> FinalFigures(LaneBatch& batch, uint32_t taskStart) {
+    auto figures = std::make_unique<TaskFiguresPayload>();
+    figures->taskSeconds = static_cast<float>(platform::TickCount() - taskStart) / 1000.0f;
+    figures->taskAudioSeconds = batch.task->overallSeconds.load(std::memory_order_acquire);
+    std::lock_guard lock(batch.lastMutex);
+    figures->fileSeconds = batch.last.seconds;
+    figures->fileAudioSeconds = batch.last.audioSeconds;
+    figures->filePercent = batch.last.percent;
+    return figures;
 }
 
 } // namespace
@@ -163,6 +340,12 @@ unsigned LaneThreadProc(const std::shared_ptr<LaneBatch>& batch, size_t index) {
 unsigned DefaultLaneCount() {
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 1 ? static_cast<unsigned>(online) : 1u;
+}
+
+unsigned LanesFromSetting(int setting) {
+    if (setting <= 0)
+        return DefaultLaneCount();
+    return static_cast<unsigned>(std::min(setting, 16));
 }
 
 std::vector<size_t> LongestFirstOrder(const std::vector<engine::CConversionTask>& jobs) {
@@ -183,77 +366,42 @@ void ConvertInLanes(const std::shared_ptr<ConversionState>& statePtr, const Task
                     unsigned laneCount) {
     ConversionState& state = *statePtr;
     platform::SleepMs(options.startDelayMs);
-    platform::PostMessageTo(state.window,
-                            Message(WM_CONV_START_TIMER, kLogTimerId, kLogTimerPeriodMs));
+    PostTo(state, WM_CONV_START_TIMER, kLogTimerId, kLogTimerPeriodMs);
     const uint32_t taskStart = platform::TickCount();
     state.taskStartTick.store(taskStart, std::memory_order_release);
     state.currentIndex.store(0, std::memory_order_release);
     const size_t jobCount = state.tasks.size();
+    const size_t lanes = std::max<size_t>(1, std::min<size_t>(laneCount, jobCount));
 
     auto batch = std::make_shared<LaneBatch>();
     batch->task = statePtr;
-    batch->laneOptions = options;
-    batch->laneOptions.startDelayMs = 0;
-    if (options.longestFirst) {
+    batch->options = options;
+    if (lanes > 1 && options.longestFirst) {
         batch->order = LongestFirstOrder(state.tasks);
     } else {
         batch->order.resize(jobCount);
         for (size_t i = 0; i < jobCount; ++i)
             batch->order[i] = i;
     }
-    const size_t lanes = std::max<size_t>(1, std::min<size_t>(laneCount, jobCount));
-    for (size_t i = 0; i < lanes; ++i) {
-        auto laneState = std::make_shared<ConversionState>();
-        auto collector = std::make_shared<JobLogCollector>();
-        laneState->window = collector;
-        batch->collectors.push_back(collector);
-        batch->lanes.push_back(std::make_shared<Lane>(laneState));
-    }
 
-    std::vector<std::shared_ptr<platform::WorkerThread>> threads;
-    for (size_t i = 0; i < lanes; ++i) {
-        auto thread = platform::WorkerThread::CreateSuspended(
-            [batch, i] { return LaneThreadProc(batch, i); });
-        if (!thread) {
-            // The lanes that did start take every job; with none, nothing runs.
-            if (threads.empty()) {
-                engine::PostLog(state, "The system refused a worker thread.", engine::LOG_ERROR);
-                state.Stop();
-                return;
-            }
-            break;
+    if (lanes == 1) {
+        batch->lanes.push_back({Lane::OnEngineRings(statePtr), nullptr});
+        RunLane(*batch, 0);
+    } else {
+        for (size_t i = 0; i < lanes; ++i) {
+            auto laneState = std::make_shared<ConversionState>();
+            auto window = std::make_shared<LaneWindow>();
+            laneState->window = window;
+            batch->lanes.push_back(
+                {i == 0 ? Lane::OnEngineRings(laneState) : std::make_shared<Lane>(laneState),
+                 window});
         }
-        thread->Resume();
-        threads.push_back(std::move(thread));
-    }
-
-    uint32_t lastProgress = platform::TickCount();
-    for (const auto& thread : threads) {
-        while (!thread->Wait(kLaneLookMs)) {
-            PassOnFlags(*batch);
-            SumCounters(*batch);
-            const uint32_t now = platform::TickCount();
-            if (now - lastProgress >= 100 && state.Running()) {
-                lastProgress = now;
-                const float overall = engine::OverallPercent(state);
-                engine::PostProgress(state, overall, overall, false);
-            }
-        }
-    }
-    SumCounters(*batch);
-
-    // A lane whose workers were given up hands them to the task, so that the
-    // caller can tell that they still run.
-    for (const auto& lane : batch->lanes) {
-        if (JobWorkersRunning(*lane->state)) {
-            state.effectsThread.store(lane->state->effectsThread.load());
-            state.encoderThread.store(lane->state->encoderThread.load());
-            break;
-        }
+        RunLaneThreads(batch);
     }
 
     if (!state.Running() || batch->failed.load() > 0) {
         state.Stop();
+        PostTo(state, WM_CONV_STOPPED, 0, 0, FinalFigures(*batch, taskStart));
         return; // stopped, or a file failed: no totals, no finish
     }
     if (jobCount > 1) {
@@ -263,7 +411,7 @@ void ConvertInLanes(const std::shared_ptr<ConversionState>& statePtr, const Task
         engine::PostLog(state, engine::FormatText(kTotalTimeFormat, total, speed),
                         engine::LOG_INFO);
     }
-    engine::PostFinished(state);
+    PostTo(state, engine::WM_CONV_FINISHED, 0, 0, FinalFigures(*batch, taskStart));
 }
 
 } // namespace tavora::task

@@ -22,6 +22,17 @@ std::string FormatHMS(double seconds) {
     return buffer;
 }
 
+std::string FormatElapsed(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    if (seconds >= 59.995)               // would round to 60.00
+        return FormatHMS(seconds + 0.5); // to the nearest second
+
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f s", seconds);
+    return buffer;
+}
+
 std::string FormatPercent(float percent) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%5.2lf%%", static_cast<double>(percent));

@@ -12,6 +12,9 @@ float LimitPercent(float percent);
 
 // "%02d:%02d:%02d" of whole seconds; negative or unbounded values show as 0.
 std::string FormatHMS(double seconds);
+// A final time, which may be under a second: "%.2f s" under a minute (where
+// whole seconds would say little), FormatHMS from a minute on.
+std::string FormatElapsed(double seconds);
 // "%5.2lf%%", e.g. " 5.25%", "100.00%".
 std::string FormatPercent(float percent);
 // " %5.2fx" (with a leading blank).

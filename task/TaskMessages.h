@@ -2,7 +2,9 @@
 
 #include "platform/Message.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavora::task {
 
@@ -16,9 +18,27 @@ inline constexpr uint32_t WM_CONV_START_TIMER = platform::WM_USER + 102;
 inline constexpr uint32_t WM_CONV_SET_TITLE = platform::WM_USER + 103;
 // Show the current job's paths (JobPathsPayload).
 inline constexpr uint32_t WM_CONV_SET_PATHS = platform::WM_USER + 104;
+// The log lines that follow, up to WM_CONV_JOB_END, are those of the job at
+// list index wParam.
+inline constexpr uint32_t WM_CONV_JOB_LINES = platform::WM_USER + 106;
+// The job at list index wParam has ended with the JobResult in lParam.
+inline constexpr uint32_t WM_CONV_JOB_END = platform::WM_USER + 107;
+// The task has ended without finishing (a failure or a cancel); the
+// TaskFiguresPayload holds its final figures. A finished task sends them with
+// WM_CONV_FINISHED instead.
+inline constexpr uint32_t WM_CONV_STOPPED = platform::WM_USER + 108;
+// The files converting at this moment in several lanes (LanesPayload).
+inline constexpr uint32_t WM_CONV_LANES = platform::WM_USER + 109;
 
 inline constexpr uintptr_t kLogTimerId = 1;
 inline constexpr intptr_t kLogTimerPeriodMs = 1000;
+
+// How one job ended. A job converted with a tag warning has a good MP3.
+enum class JobResult : int { Converted, ConvertedTagWarning, Failed, Skipped };
+
+inline bool IsConverted(JobResult result) {
+    return result == JobResult::Converted || result == JobResult::ConvertedTagWarning;
+}
 
 struct TextPayload : platform::MessagePayload {
     explicit TextPayload(std::string t) : text(std::move(t)) {}
@@ -30,6 +50,26 @@ struct JobPathsPayload : platform::MessagePayload {
         : source(std::move(s)), destination(std::move(d)) {}
     std::string source;
     std::string destination;
+};
+
+// The truth at the end: wall time and audio converted, of the whole task and
+// of the file the window follows last.
+struct TaskFiguresPayload : platform::MessagePayload {
+    float taskSeconds = 0.0f;
+    float taskAudioSeconds = 0.0f;
+    float fileSeconds = 0.0f;
+    float fileAudioSeconds = 0.0f;
+    float filePercent = 0.0f;
+};
+
+// One row per busy lane, the earliest-started job first.
+struct LaneRow {
+    std::string source;
+    float percent = 0.0f;
+};
+struct LanesPayload : platform::MessagePayload {
+    std::vector<LaneRow> rows;
+    int lanes = 0; // lanes the task runs
 };
 
 } // namespace tavora::task

@@ -10,22 +10,20 @@ using platform::WorkerThread;
 
 bool StartTask(const std::shared_ptr<ConversionState>& state, const TaskOptions& options,
                unsigned lanes) {
-    if (lanes <= 1) {
-        engine::g_convProg = state;
-        if (!engine::g_decodedRing || !engine::g_processedRing)
-            engine::CreateEngineRings();
-    }
+    engine::g_convProg = state;
+    // The first lane runs on the process-wide rings; a front end without a
+    // main window has none yet.
+    if (!engine::g_decodedRing || !engine::g_processedRing)
+        engine::CreateEngineRings();
     state->paused.store(0, std::memory_order_release);
     state->cancelled.store(0);
     state->ResetCounters();
     state->currentIndex.store(0, std::memory_order_release);
+    state->runningJobs.store(0, std::memory_order_release);
     state->running.store(1, std::memory_order_release);
 
     // The thread owns its reference to the state: it may outlive the window.
-    state->runningJobs.store(0, std::memory_order_release);
     auto thread = WorkerThread::CreateSuspended([state, options, lanes]() -> unsigned {
-        if (lanes <= 1)
-            return ConvertThreadProc(state, options);
         ConvertInLanes(state, options, lanes);
         return 0;
     });

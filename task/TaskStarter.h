@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ConversionState.h"
-#include "task/TaskLoop.h"
+#include "task/TaskOptions.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,12 +9,12 @@
 namespace tavora::task {
 
 // Starts a task whose jobs and overall total are built: makes state the
-// engine's conversion state (g_convProg), clears the pause flag, the counters
-// and the job index, creates the rings when there are none, sets running and
-// starts the task thread (created suspended, stored in state->taskThread, then
-// resumed). With more than one lane the jobs run side by side, each in a lane
-// of its own (the process-wide state and rings stay untouched then). False,
-// with running clear, when no thread can be created.
+// engine's conversion state (g_convProg), creates the process-wide rings when
+// there are none, clears the pause flag, the counters and the job index, sets
+// running and starts the task thread (created suspended, stored in
+// state->taskThread, then resumed), which runs the task driver
+// (ConvertInLanes) with up to lanes lanes. False, with running clear, when no
+// thread can be created.
 bool StartTask(const std::shared_ptr<engine::ConversionState>& state,
                const TaskOptions& options = {}, unsigned lanes = 1);
 

@@ -13,6 +13,9 @@ inline constexpr const char* kTotalTimeFormat =
     "Total time elapsed %.2f secs, overall speed %.2fx.";
 inline constexpr const char* kFolderErrorFormat = "Fail to create folder %s !";
 inline constexpr const char* kTitleFormat = "Converting %d/%d";
+// A worker given up: the stage, its wait in seconds and the unfinished file.
+inline constexpr const char* kStalledFormat =
+    "The %s made no progress for %g seconds and was given up; %s is unfinished.";
 // Added by the window itself when WM_CONV_FINISHED arrives.
 inline constexpr const char* kFinishedText = "Finished converting, all done";
 inline constexpr int kSeparatorLength = 99;

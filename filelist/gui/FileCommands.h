@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/ReportDefs.h"
-#include "task/TaskLoop.h"
+#include "task/TaskOptions.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,11 @@
 #include "task/gui/ConvProg.h"
 
+#include "controls/DialogTemplate.h"
 #include "engine/Progress.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
 #include "platform/gui/WindowMessageTarget.h"
+#include "task/LaneDriver.h"
 #include "task/ProgressFigures.h"
 #include "task/TaskListBuilder.h"
 #include "task/TaskMessages.h"
@@ -12,10 +14,13 @@
 #include "task/gui/ConvLog.h"
 #include "task/gui/ConvProgTemplate.h"
 #include "task/gui/DesktopProgress.h"
+#include "task/gui/LaneList.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QGroupBox>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -24,6 +29,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tavora::task {
@@ -43,6 +49,8 @@ constexpr const char* kCancelQuestion = "Do You Want to Cancel?";
 constexpr const char* kAbortingTitle = "Aborting, Please Wait...";
 constexpr const char* kFinishedTitle = "Finished Converting";
 constexpr uint32_t kCancelWaitMs = 1000;
+// The lane list shows this many rows at most; more lanes scroll.
+constexpr int kLaneRowsShown = 4;
 // A task that took longer than this tells the desktop it has ended.
 constexpr uint32_t kNotifyAfterMs = 30000;
 
@@ -72,6 +80,11 @@ CConvProg::CConvProg(QWidget* parent, TaskOptions options)
     target_ =
         platform::WindowMessageTarget::Create(this, [this](Message& msg) { HandleMessage(msg); });
     state_->window = target_;
+
+    // The lane list sits where the log begins; it shows only with several lanes.
+    auto* lanes = new LaneList(this);
+    controls::SetControlId(lanes, IDC_LANES);
+    lanes->hide();
 
     // Neither Escape nor Enter may close the window or press a button, wherever
     // the focus is. No button is a default button either.
@@ -108,6 +121,10 @@ size_t CConvProg::FillTasks(const TaskRowSource& rows, bool selectedOnly,
 
 CConvLog* CConvProg::Log() const {
     return ItemAs<CConvLog>(IDC_LOG);
+}
+
+LaneList* CConvProg::LaneRows() const {
+    return ItemAs<LaneList>(IDC_LANES);
 }
 
 void CConvProg::AddLogLine(const std::string& text, int level) {
@@ -153,6 +170,7 @@ bool CConvProg::OnInitDialog() {
     state_->fileStartTick.store(now, std::memory_order_release);
 
     Log()->Prepare();
+    NameControls();
 
     for (int id : {IDC_GROUP_CURRENT, IDC_GROUP_OVERALL, IDC_BAR_CURRENT, IDC_BAR_OVERALL})
         AddAnchor(id, RS_STRETCH, RS_STRETCH, RS_KEEP, RS_KEEP);
@@ -183,7 +201,10 @@ bool CConvProg::OnInitDialog() {
 
     target_->Post(Message(engine::WM_CONV_PROGRESS, 0, 0,
                           std::make_unique<engine::ProgressPayload>(0.0f, 0.0f)));
-    if (!StartTask(state_, options_))
+    const size_t jobs = state_->tasks.size();
+    lanes_ = static_cast<unsigned>(
+        std::min<size_t>(LanesFromSetting(g_settings().lanes), std::max<size_t>(jobs, 1)));
+    if (!StartTask(state_, options_, lanes_))
         AddLogLine("Fail to start the converting thread.", LOG_ERROR);
     return true;
 }
@@ -195,16 +216,26 @@ void CConvProg::HandleMessage(Message& msg) {
             OnConvProgress(p->current, p->overall);
         break;
     case engine::WM_CONV_LOG:
-        if (auto* p = msg.PayloadAs<engine::LogPayload>()) {
-            if (p->text == kStatusOkText)
-                ++jobsOk_;
-            else if (p->text == kStatusErrorText)
-                ++jobsFailed_;
+        if (auto* p = msg.PayloadAs<engine::LogPayload>())
             AddLogLine(p->text, static_cast<int>(msg.lParam));
-        }
         break;
+    case WM_CONV_JOB_END: {
+        const auto result = static_cast<JobResult>(msg.lParam);
+        if (IsConverted(result))
+            ++jobsOk_;
+        else if (result == JobResult::Failed)
+            ++jobsFailed_;
+        break;
+    }
     case engine::WM_CONV_FINISHED:
-        OnConvFinished();
+        OnConvFinished(msg.PayloadAs<TaskFiguresPayload>());
+        break;
+    case WM_CONV_STOPPED:
+        OnConvStopped(msg.PayloadAs<TaskFiguresPayload>());
+        break;
+    case WM_CONV_LANES:
+        if (auto* p = msg.PayloadAs<LanesPayload>())
+            ShowLanes(*p);
         break;
     case WM_CONV_START_TIMER:
         SetTimer(static_cast<int>(msg.wParam), static_cast<int>(msg.lParam));
@@ -266,7 +297,7 @@ void CConvProg::OnConvProgress(float current, float overall) {
              FormatSpeed(state_->overallSeconds.load(std::memory_order_acquire) / taskElapsed));
 }
 
-void CConvProg::OnConvFinished() {
+void CConvProg::OnConvFinished(const TaskFiguresPayload* figures) {
     state_->Stop();
     SetLabel(IDC_DONE_CURRENT, "100.00%");
     ItemAs<QProgressBar>(IDC_BAR_CURRENT)->setValue(100);
@@ -274,14 +305,135 @@ void CConvProg::OnConvFinished() {
     SetLabel(IDC_DONE_OVERALL, "100.00%");
     ItemAs<QProgressBar>(IDC_BAR_OVERALL)->setValue(100);
     SetLabel(IDC_ETA_OVERALL, "00:00:00");
-    auto* pause = ItemAs<QAbstractButton>(IDC_PAUSE);
-    pause->setEnabled(true);
-    pause->setText("Open Dir");
-    ItemAs<QAbstractButton>(IDC_CANCEL)->setText("Finish");
+    ShowFinalFigures(figures);
+    HideLanes();
+    ItemAs<QAbstractButton>(IDC_PAUSE)->setEnabled(true);
+    SetButtonText(IDC_PAUSE, "Open Dir");
+    SetButtonText(IDC_CANCEL, "Finish");
     setWindowTitle(kFinishedTitle);
     AddLogLine(kFinishedText, LOG_INFO);
     EndDesktopProgress();
     NotifyIfUnseen();
+}
+
+void CConvProg::OnConvStopped(const TaskFiguresPayload* figures) {
+    // The parts done, the times and the speeds become the final ones, and the
+    // output folder can be opened now.
+    if (figures) {
+        const float current = LimitPercent(figures->filePercent);
+        SetLabel(IDC_DONE_CURRENT, FormatPercent(current));
+        ItemAs<QProgressBar>(IDC_BAR_CURRENT)->setValue(static_cast<int>(current));
+    }
+    const float overall = LimitPercent(engine::OverallPercent(*state_));
+    SetLabel(IDC_DONE_OVERALL, FormatPercent(overall));
+    ItemAs<QProgressBar>(IDC_BAR_OVERALL)->setValue(static_cast<int>(overall));
+    ShowFinalFigures(figures);
+    HideLanes();
+    EndDesktopProgress();
+    if (state_->Cancelled())
+        return; // the window is closing: its buttons stay disabled
+    ItemAs<QAbstractButton>(IDC_PAUSE)->setEnabled(true);
+    SetButtonText(IDC_PAUSE, "Open Dir");
+}
+
+void CConvProg::ShowFinalFigures(const TaskFiguresPayload* figures) {
+    TaskFiguresPayload now;
+    if (!figures) {
+        // Told of the end without figures: the counters as they stand.
+        const uint32_t tick = platform::TickCount();
+        now.taskSeconds =
+            static_cast<float>(tick - state_->taskStartTick.load(std::memory_order_acquire)) /
+            1000.0f;
+        now.taskAudioSeconds = state_->overallSeconds.load(std::memory_order_acquire);
+        now.fileSeconds =
+            static_cast<float>(tick - state_->fileStartTick.load(std::memory_order_acquire)) /
+            1000.0f;
+        now.fileAudioSeconds = state_->fileSeconds.load(std::memory_order_acquire);
+        figures = &now;
+    }
+    const auto show = [this](int elapsedId, int speedId, float seconds, float audio) {
+        SetLabel(elapsedId, FormatElapsed(seconds));
+        if (seconds > 0.0f)
+            SetLabel(speedId, FormatSpeed(audio / seconds));
+    };
+    show(IDC_ELAPSED_CURRENT, IDC_SPEED_CURRENT, figures->fileSeconds, figures->fileAudioSeconds);
+    show(IDC_ELAPSED_OVERALL, IDC_SPEED_OVERALL, figures->taskSeconds, figures->taskAudioSeconds);
+}
+
+void CConvProg::ShowLanes(const LanesPayload& lanes) {
+    if (lanes_ <= 1 || !state_->Running())
+        return;
+    LaneList* list = LaneRows();
+    list->SetRows(lanes.rows);
+    if (list->isHidden()) {
+        // The list takes the top of the log's place.
+        QWidget* log = Log();
+        const QRect area = log->geometry();
+        logTop_ = area.top();
+        const int rows = std::min(static_cast<int>(lanes_), kLaneRowsShown);
+        const int height = list->HeightForRows(rows);
+        const int gap = std::max(2, height / (4 * rows));
+        list->setGeometry(area.left(), area.top(), area.width(), height);
+        log->setGeometry(area.left(), area.top() + height + gap, area.width(),
+                         area.height() - height - gap);
+        AddAnchor(IDC_LANES, RS_STRETCH, RS_STRETCH, RS_KEEP, RS_KEEP, 0, 1.0);
+        AddAnchor(IDC_LOG, RS_STRETCH, RS_STRETCH, RS_STRETCH, RS_STRETCH, 0, 1.0);
+        list->show();
+    }
+}
+
+void CConvProg::HideLanes() {
+    LaneList* list = LaneRows();
+    if (list->isHidden())
+        return;
+    list->hide();
+    // The log has its whole place back.
+    QWidget* log = Log();
+    const QRect area = log->geometry();
+    log->setGeometry(area.left(), logTop_, area.width(), area.bottom() - logTop_ + 1);
+    AddAnchor(IDC_LOG, RS_STRETCH, RS_STRETCH, RS_STRETCH, RS_STRETCH, 0, 1.0);
+}
+
+void CConvProg::SetButtonText(int id, const char* text) {
+    auto* button = ItemAs<QAbstractButton>(id);
+    button->setText(text);
+    button->setAccessibleName(text);
+}
+
+void CConvProg::NameControls() {
+    // Every control is named by its label, or by its own text; a figure is
+    // described by its group too, as each prompt shows twice.
+    for (auto* label : findChildren<QLabel*>())
+        label->setAccessibleName(label->text());
+    for (auto* button : findChildren<QAbstractButton*>())
+        button->setAccessibleName(button->text());
+    for (auto* group : findChildren<QGroupBox*>())
+        group->setAccessibleName(group->title());
+    const struct {
+        int prompt, value, group;
+    } figures[] = {
+        {IDC_DONE_CURRENT_PROMPT, IDC_DONE_CURRENT, IDC_GROUP_CURRENT},
+        {IDC_SPEED_CURRENT_PROMPT, IDC_SPEED_CURRENT, IDC_GROUP_CURRENT},
+        {IDC_ELAPSED_CURRENT_PROMPT, IDC_ELAPSED_CURRENT, IDC_GROUP_CURRENT},
+        {IDC_ETA_CURRENT_PROMPT, IDC_ETA_CURRENT, IDC_GROUP_CURRENT},
+        {IDC_DONE_OVERALL_PROMPT, IDC_DONE_OVERALL, IDC_GROUP_OVERALL},
+        {IDC_SPEED_OVERALL_PROMPT, IDC_SPEED_OVERALL, IDC_GROUP_OVERALL},
+        {IDC_ELAPSED_OVERALL_PROMPT, IDC_ELAPSED_OVERALL, IDC_GROUP_OVERALL},
+        {IDC_ETA_OVERALL_PROMPT, IDC_ETA_OVERALL, IDC_GROUP_OVERALL},
+        {IDC_SOURCE_PROMPT, IDC_SOURCE, -1},
+        {IDC_DESTINATION_PROMPT, IDC_DESTINATION, -1},
+    };
+    for (const auto& f : figures) {
+        auto* value = ItemAs<QWidget>(f.value);
+        value->setAccessibleName(ItemAs<QLabel>(f.prompt)->text());
+        if (f.group >= 0)
+            value->setAccessibleDescription(ItemAs<QGroupBox>(f.group)->title());
+    }
+    ItemAs<QWidget>(IDC_BAR_CURRENT)
+        ->setAccessibleName(ItemAs<QGroupBox>(IDC_GROUP_CURRENT)->title());
+    ItemAs<QWidget>(IDC_BAR_OVERALL)
+        ->setAccessibleName(ItemAs<QGroupBox>(IDC_GROUP_OVERALL)->title());
+    Log()->setAccessibleName(QStringLiteral("Conversion log"));
 }
 
 void CConvProg::OnCommand(int id) {
@@ -304,7 +456,7 @@ void CConvProg::OnPauseOrOpenDir() {
     if (state_->Running()) {
         const bool pause = !state_->Paused();
         state_->paused.store(pause ? 1 : 0, std::memory_order_release);
-        ItemAs<QAbstractButton>(IDC_PAUSE)->setText(pause ? "Resume" : "Pause");
+        SetButtonText(IDC_PAUSE, pause ? "Resume" : "Pause");
         return;
     }
     if (!OpenFolder(outputFolder_))
@@ -332,6 +484,8 @@ void CConvProg::OnCancel() {
     setWindowTitle(kAbortingTitle);
     repaint();
     WaitForTaskThreads(*state_, kCancelWaitMs);
+    // The lines the task posted meanwhile (the partial files it names) reach the log.
+    QCoreApplication::sendPostedEvents();
     EndDesktopProgress();
     EndDialog(0);
 }

@@ -4,7 +4,7 @@
 #include "engine/ConversionState.h"
 #include "platform/Message.h"
 #include "settings/EncoderSettings.h"
-#include "task/TaskLoop.h"
+#include "task/TaskOptions.h"
 #include "task/TaskRowSource.h"
 
 #include <cstddef>
@@ -20,6 +20,9 @@ namespace tavora::task {
 
 class CConvLog;
 class DesktopProgress;
+class LaneList;
+struct LanesPayload;
+struct TaskFiguresPayload;
 
 // The progress window: a modal, resizable dialog that owns one conversion task,
 // starts it when it opens and shows the current file's and the whole task's
@@ -69,6 +72,11 @@ public:
     // Progress messages handled while running, over the program's life.
     static uint32_t ProgressUpdateCount();
 
+    // The lanes the task runs (from the Lanes setting, at most one per job);
+    // known once the window has started its task.
+    unsigned Lanes() const { return lanes_; }
+    LaneList* LaneRows() const;
+
 protected:
     bool OnInitDialog() override;
     void OnCommand(int id) override;
@@ -80,7 +88,13 @@ protected:
 private:
     void HandleMessage(platform::Message& msg);
     void OnConvProgress(float current, float overall);
-    void OnConvFinished();
+    void OnConvFinished(const TaskFiguresPayload* figures);
+    void OnConvStopped(const TaskFiguresPayload* figures);
+    void ShowFinalFigures(const TaskFiguresPayload* figures);
+    void ShowLanes(const LanesPayload& lanes);
+    void HideLanes();
+    void SetButtonText(int id, const char* text);
+    void NameControls();
     void OnPauseOrOpenDir();
     void OnCancel();
     void SetLabel(int id, const std::string& text);
@@ -98,6 +112,8 @@ private:
     std::shared_ptr<DesktopProgress> desktop_;
     int desktopPercent_ = -1; // shown on the task-bar entry; -1 for none
     bool opened_ = false;     // initialised, so shown
+    unsigned lanes_ = 1;
+    int logTop_ = -1; // the log's top edge without the lane list
     int jobsOk_ = 0;
     int jobsFailed_ = 0;
 };

@@ -34,6 +34,8 @@ enum ConvProgId : int {
     IDC_SOURCE_PROMPT = 1094,
     IDC_DESTINATION_PROMPT = 1095,
     IDC_CLEAR = 1096,
+    // The files converting in several lanes (made in code, not in the template).
+    IDC_LANES = 1097,
     IDC_CANCEL = 2,
 };
 

@@ -1,6 +1,8 @@
 // Opens the progress window in one state on a light or dark palette, for a look
 // on a real display (it prints READY and holds) or a saved picture (--out).
-//   convprog_shots running|finished|failed [--dark] [--out file.png] [--hold ms]
+//   convprog_shots running|lanes2|lanes4|finished|failed [--dark] [--lanes n] [--out file.png]
+//                  [--hold ms]
+// The lanes states run two or four lanes, each busy; the others run --lanes lanes (default 1).
 #include "app/QUIVApp.h"
 #include "engine/Progress.h"
 #include "platform/Instance.h"
@@ -8,6 +10,7 @@
 #include "task/MemoryTableRows.h"
 #include "task/TaskStarter.h"
 #include "task/gui/ConvProg.h"
+#include "task/gui/LaneList.h"
 #include "tests/convprog/ConvProgSupport.h"
 #include "tests/support/OggFixture.h"
 
@@ -27,8 +30,8 @@ namespace fx = tavora::testing;
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(stderr,
-                     "usage: %s running|finished|failed [--dark] [--out file.png] "
-                     "[--hold ms]\n",
+                     "usage: %s running|lanes2|lanes4|finished|failed [--dark] [--lanes n] "
+                     "[--out file.png] [--hold ms]\n",
                      argv[0]);
         return 2;
     }
@@ -36,9 +39,12 @@ int main(int argc, char** argv) {
     bool dark = false;
     std::string out;
     int holdMs = 0;
+    int lanes = 1;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dark") == 0)
             dark = true;
+        else if (std::strcmp(argv[i], "--lanes") == 0 && i + 1 < argc)
+            lanes = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             out = argv[++i];
         else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
@@ -59,7 +65,14 @@ int main(int argc, char** argv) {
         sources.push_back(dir / name);
         fx::WriteOgg(sources.back(), spec);
     };
-    if (state == "running") {
+    if (state == "lanes2" || state == "lanes4") {
+        lanes = state == "lanes2" ? 2 : 4;
+        add("Concerto in D minor - Allegro.ogg", {44100, 2, 240.0, 440.0});
+        add("Symphony No. 5 in C minor - I. Allegro con brio.ogg", {48000, 2, 230.0, 330.0});
+        add("Quartet.ogg", {44100, 2, 220.0, 550.0});
+        add("Étude Op. 10 No. 3.ogg", {44100, 1, 210.0, 660.0});
+        add("Sonata.ogg", {44100, 2, 2.0});
+    } else if (state == "running") {
         add("Concerto in D minor - Allegro.ogg", {44100, 2, 240.0, 440.0});
         add("Sonata.ogg", {44100, 2, 2.0});
     } else if (state == "failed") {
@@ -72,6 +85,7 @@ int main(int argc, char** argv) {
         add("Toccata.ogg", {48000, 2, 2.0});
     }
     g_settings().outputFolder = dir / "Music/Converted/";
+    g_settings().lanes = static_cast<int16_t>(lanes);
     fx::ProbedFiles files(sources);
 
     task::TaskOptions options;
@@ -88,7 +102,12 @@ int main(int argc, char** argv) {
         auto& s = *window.State();
         const auto thread = s.taskThread.load();
         bool reached = false;
-        if (state == "running")
+        if (state == "lanes2" || state == "lanes4")
+            reached = window.isVisible() &&
+                      window.LaneRows()->RowTexts().size() == (state == "lanes2" ? 2 : 4) &&
+                      engine::OverallPercent(s) > 8.0f &&
+                      window.ItemAs<QLabel>(1087)->text() != "00:00:00";
+        else if (state == "running")
             reached = window.isVisible() &&
                       engine::CurrentPercent(s, s.tasks[0].totalSamples) > 30.0f &&
                       window.ItemAs<QLabel>(1087)->text() != "00:00:00";

@@ -11,6 +11,8 @@
 #include "task/TaskTexts.h"
 #include "task/gui/ConvLog.h"
 #include "task/gui/ConvProgTemplate.h"
+#include "task/gui/LaneList.h"
+#include "tests/cli/Subprocess.h"
 #include "tests/convprog/ConvProgSupport.h"
 #include "tests/dialogs/DialogTestEnvironment.h"
 #include "tests/support/Mp3Analysis.h"
@@ -19,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -31,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 using namespace tavora;
 using namespace tavora::task;
@@ -44,6 +48,7 @@ using platform::ScopedMessageResponder;
 namespace {
 
 constexpr double kLongSeconds = 40.0;
+constexpr double kLaneSeconds = 120.0;
 
 class ConvProgTest : public ::testing::Test {
 protected:
@@ -54,6 +59,7 @@ protected:
         tavora::test::ClearProfile();
         g_settings() = EncoderSettings{};
         g_settings().outputFolder = out_ / "mp3/";
+        g_settings().lanes = 1; // one file at a time, unless a test says otherwise
         CConvProg::SetFolderOpener([this](const std::string& folder) {
             opened_.push_back(folder);
             return true;
@@ -69,6 +75,11 @@ protected:
             {"two.ogg", {22050, 1, 1.0, 660.0}},
             {"three.ogg", {48000, 2, 1.5, 880.0}},
             {"long.ogg", {44100, 2, kLongSeconds, 500.0}},
+            // Long enough that several lanes are busy together for a while.
+            {"lane_a.ogg", {44100, 2, kLaneSeconds, 300.0}},
+            {"lane_b.ogg", {48000, 2, kLaneSeconds, 350.0}},
+            {"lane_c.ogg", {44100, 1, kLaneSeconds, 400.0}},
+            {"lane_d.ogg", {32000, 2, kLaneSeconds, 450.0}},
         };
         const auto it = specs.find(name);
         if (it == specs.end())
@@ -291,10 +302,11 @@ TEST_F(ConvProgTest, AFailedJobStopsTheTaskWithAnErrorLineInTheErrorColour) {
         if (!closed && thread && thread->Finished()) {
             QCoreApplication::sendPostedEvents(); // the last lines
             closed = true;
-            // The stopped state: figures of the moment, "Pause" and "Cancel".
+            // The stopped state: figures of the moment, "Open Dir" and "Cancel".
             EXPECT_FALSE(w.State()->Running());
             EXPECT_EQ(w.windowTitle(), "Converting 1/2");
-            EXPECT_EQ(Text(w, IDC_PAUSE), "Pause");
+            EXPECT_EQ(Text(w, IDC_PAUSE), "Open Dir");
+            EXPECT_TRUE(w.ItemAs<QWidget>(IDC_PAUSE)->isEnabled());
             EXPECT_EQ(Text(w, IDC_CANCEL), "Cancel");
             Click(w, IDC_CANCEL); // closes without a question
         }
@@ -584,9 +596,16 @@ TEST_F(ConvProgTest, ProgressLimitsAt100AndUpdatesTimesOnEveryTenthMessage) {
     other.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&other, 1000));
     state.taskStartTick = platform::TickCount() - 31000;
+    // A file converted with a tag warning is a converted file.
+    const std::pair<size_t, JobResult> ends[] = {
+        {0, JobResult::ConvertedTagWarning}, {1, JobResult::Converted}, {2, JobResult::Failed}};
+    for (const auto& [job, result] : ends)
+        platform::SendMessageTo(
+            state.window, platform::Message(WM_CONV_JOB_END, job, static_cast<intptr_t>(result)));
     platform::SendMessageTo(state.window, platform::Message(engine::WM_CONV_FINISHED));
     ASSERT_EQ(desktop->Notifications().size(), 1u);
-    EXPECT_EQ(desktop->Notifications()[0].rfind("Finished Converting: ", 0), 0u);
+    EXPECT_EQ(desktop->Notifications()[0],
+              "Finished Converting: 2 files converted, 1 failed, in 00:00:31.");
     EXPECT_FALSE(desktop->Showing());
 
     // No further figures once the task has ended.
@@ -595,6 +614,277 @@ TEST_F(ConvProgTest, ProgressLimitsAt100AndUpdatesTimesOnEveryTenthMessage) {
     EXPECT_EQ(CConvProg::ProgressUpdateCount(), count);
     EXPECT_EQ(Text(w, IDC_DONE_OVERALL), "100.00%");
     state.taskThread.load()->Wait(5000);
+}
+
+// Several lanes in the window: every file being converted is listed, the
+// overall figures sum the lanes, each job's lines arrive whole, and the MP3s
+// are those of one lane and of tavora-convert, byte for byte.
+TEST_F(ConvProgTest, SeveralLanesListEveryFileAndWriteTheBytesOfOneLane) {
+    ScopedMessageResponder boxes;
+    const std::vector<std::string> names = {"lane_a.ogg", "lane_b.ogg", "lane_c.ogg", "lane_d.ogg",
+                                            "two.ogg"};
+    const double audioSeconds = 4 * kLaneSeconds + 1.0;
+    std::map<int, fx::TempFolder> outputs;
+    for (const int lanes : {1, 2, 4}) {
+        SCOPED_TRACE("lanes " + std::to_string(lanes));
+        g_settings().lanes = static_cast<int16_t>(lanes);
+        g_settings().outputFolder = outputs[lanes] / "";
+        auto w = Window(names);
+        QStringList titles;
+        QObject::connect(w.get(), &QWidget::windowTitleChanged,
+                         [&](const QString& t) { titles << t; });
+        int mostRows = 0, followed = 0, strayed = 0;
+        double lastOverall = 0;
+        bool finished = false;
+        RunModal(*w, [&] {
+            LaneList* list = w->LaneRows();
+            if (list->isVisible()) {
+                const QStringList rows = list->RowTexts();
+                mostRows = std::max(mostRows, static_cast<int>(rows.size()));
+                EXPECT_LE(rows.size(), lanes);
+                // The Current Progress group follows the first row's file.
+                const QString source =
+                    w->ItemAs<QLabel>(IDC_SOURCE)->property("fullText").toString();
+                if (!rows.isEmpty() && !source.isEmpty())
+                    ++(rows.front().startsWith(source.section('/', -1) + " ") ? followed : strayed);
+            }
+            const double overall = Percent(*w, IDC_DONE_OVERALL);
+            EXPECT_GE(overall, lastOverall) << "the overall part never goes back";
+            lastOverall = overall;
+            if (!finished && w->windowTitle() == "Finished Converting") {
+                finished = true;
+                EXPECT_FALSE(list->isVisible()) << "the list goes with the task";
+                Click(*w, IDC_CANCEL);
+            }
+        });
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(w->Lanes(), static_cast<unsigned>(lanes));
+        if (lanes > 1) {
+            EXPECT_GE(mostRows, 2) << "several files at once, each in its row";
+            EXPECT_GT(followed, 3 * strayed)
+                << followed << " samples followed, " << strayed << " did not";
+        } else {
+            EXPECT_EQ(mostRows, 0) << "one lane shows no list";
+        }
+        // "Converting k/n" counts the jobs started, then the finish.
+        QStringList expected;
+        for (int k = 1; k <= 5; ++k)
+            expected << QString("Converting %1/5").arg(k);
+        expected << "Finished Converting";
+        EXPECT_EQ(titles, expected);
+
+        // The final overall figures: the audio of every lane over the task's time.
+        const QString shown = Text(*w, IDC_ELAPSED_OVERALL);
+        const QStringList hms = shown.split(':');
+        const double elapsed = hms.size() == 3
+                                   ? hms[0].toInt() * 3600 + hms[1].toInt() * 60 + hms[2].toDouble()
+                                   : shown.chopped(2).toDouble(); // "12.34 s"
+        ASSERT_GT(elapsed, 0.0) << shown.toStdString();
+        const double speed = Text(*w, IDC_SPEED_OVERALL).trimmed().chopped(1).toDouble();
+        EXPECT_NEAR(speed * elapsed, audioSeconds, 0.02 * audioSeconds);
+
+        // Whole blocks: nothing of another job between a job's start and its status.
+        const auto lines = Lines(*w);
+        bool open = false;
+        int blocks = 0;
+        for (const auto& line : lines) {
+            if (line.text == kStartJobText) {
+                EXPECT_FALSE(open) << "two jobs' lines mixed";
+                open = true;
+                ++blocks;
+            } else if (line.text.startsWith("Converting status: ")) {
+                EXPECT_TRUE(open);
+                EXPECT_EQ(line.text.toStdString(), kStatusOkText);
+                open = false;
+            }
+        }
+        EXPECT_EQ(blocks, 5);
+        EXPECT_EQ(lines.back().text.toStdString(), kFinishedText);
+    }
+
+    // The same sources through tavora-convert at its default.
+    fx::TempFolder cli;
+    const std::string cliOut = cli / "mp3";
+    fx::ProcessSpec spec;
+    spec.program = TAVORA_CONVERT;
+    spec.args = {"-o", cliOut};
+    for (const auto& name : names)
+        spec.args.push_back(Source(name));
+    // No Config.ini: the defaults, as the window's settings are here.
+    spec.env = {{"HOME", cli / "home"}, {"XDG_CONFIG_HOME", cli / "config"}, {"LANG", "C.UTF-8"}};
+    const fx::ProcessResult run = fx::RunProcess(spec);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    for (const auto& name : names) {
+        const std::string mp3 = std::filesystem::path(name).stem().string() + ".mp3";
+        const auto one = fx::ReadBytes(outputs[1] / mp3);
+        ASSERT_FALSE(one.empty()) << mp3;
+        EXPECT_TRUE(fx::InspectMp3(outputs[1] / mp3).ok) << mp3;
+        for (const int lanes : {2, 4})
+            EXPECT_TRUE(one == fx::ReadBytes(outputs[lanes] / mp3)) << mp3 << ", " << lanes;
+        EXPECT_TRUE(one == fx::ReadBytes(cliOut + "/" + mp3)) << mp3 << " from tavora-convert";
+    }
+}
+
+// Pause holds every lane; a confirmed Cancel stops them all within the bound
+// of one lane and names every partial file; no queued job starts.
+TEST_F(ConvProgTest, PauseHoldsEveryLaneAndCancelStopsThemAllWithinTheBound) {
+    ScopedMessageResponder boxes;
+    boxes->Answer(MsgResult::Yes);
+    g_settings().lanes = 4;
+    auto w = Window({"lane_a.ogg", "lane_b.ogg", "lane_c.ogg", "lane_d.ogg", "two.ogg"});
+    const std::vector<std::string> running = {Output("lane_a.mp3"), Output("lane_b.mp3"),
+                                              Output("lane_c.mp3"), Output("lane_d.mp3")};
+    const auto sizes = [&] {
+        std::vector<uintmax_t> s;
+        for (const auto& path : running)
+            s.push_back(std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0);
+        return s;
+    };
+    enum { Starting, Paused, Checked, Resumed, Cancelled } phase = Starting;
+    QElapsedTimer clock;
+    std::vector<uintmax_t> frozen;
+    QString overallAtPause;
+    qint64 cancelMs = -1;
+    RunModal(*w, [&] {
+        switch (phase) {
+        case Starting: {
+            const auto now = sizes();
+            const bool allWriting =
+                std::all_of(now.begin(), now.end(), [](uintmax_t n) { return n > 0; });
+            if (allWriting && w->LaneRows()->RowTexts().size() == 4) {
+                Click(*w, IDC_PAUSE);
+                EXPECT_EQ(Text(*w, IDC_PAUSE), "Resume");
+                clock.start();
+                phase = Paused;
+            }
+            break;
+        }
+        case Paused:
+            if (clock.elapsed() >= 300) { // every encoder has reached its hold
+                frozen = sizes();
+                overallAtPause = Text(*w, IDC_DONE_OVERALL);
+                clock.start();
+                phase = Checked;
+            }
+            break;
+        case Checked:
+            if (clock.elapsed() >= 1000) {
+                EXPECT_EQ(sizes(), frozen) << "a lane went on while paused";
+                EXPECT_EQ(Text(*w, IDC_DONE_OVERALL), overallAtPause);
+                Click(*w, IDC_PAUSE);
+                clock.start();
+                phase = Resumed;
+            }
+            break;
+        case Resumed:
+            if (clock.elapsed() >= 100) {
+                EXPECT_NE(sizes(), frozen) << "every lane goes on after Resume";
+                phase = Cancelled;
+                QElapsedTimer cancel;
+                cancel.start();
+                Click(*w, IDC_CANCEL);
+                cancelMs = cancel.elapsed();
+            }
+            break;
+        case Cancelled:
+            break;
+        }
+    });
+    ASSERT_EQ(phase, Cancelled);
+    EXPECT_GE(cancelMs, 0);
+    EXPECT_LE(cancelMs, 3500) << "about 3 s in all, not per lane";
+    EXPECT_FALSE(std::filesystem::exists(Output("two.mp3"))) << "no queued job starts";
+
+    // Every partial file is named in the log, and is a clean, shorter MP3.
+    const auto lines = Lines(*w);
+    for (const auto& path : running) {
+        const std::string head = "The file " + path + " is incomplete: it holds ";
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const Line& l) {
+            return l.text.toStdString().rfind(head, 0) == 0;
+        })) << path;
+    }
+    const uint32_t start = platform::TickCount();
+    while (JobWorkersRunning(*w->State()) && platform::TickCount() - start < 5000)
+        platform::SleepMs(10);
+    for (const auto& path : running) {
+        const auto report = fx::InspectMp3(path);
+        ASSERT_TRUE(report.ok) << path << ": " << report.error;
+        EXPECT_LT(double(report.frames) / report.rate, kLaneSeconds - 1.0) << path;
+    }
+}
+
+// A failed file stops the task, but the file converting beside it finishes;
+// then the window shows the final figures and offers the output folder.
+TEST_F(ConvProgTest, AFailureInOneLaneLetsTheFileBesideItFinish) {
+    ScopedMessageResponder boxes;
+    g_settings().lanes = 2;
+    const std::string doomed = *sources_ / "doomed4.ogg";
+    ASSERT_TRUE(fx::WriteOgg(doomed, {44100, 2, 4.0})); // second longest: starts second
+    fx::ProbedFiles files({Source("two.ogg"), doomed, Source("lane_a.ogg"), Source("three.ogg")});
+    CConvProg w(nullptr, Fast());
+    ASSERT_EQ(w.FillTasks(MemoryTableRows(files.Table()), false), 4u);
+    std::filesystem::remove(doomed);
+
+    bool stopped = false;
+    RunModal(w, [&] {
+        const auto thread = w.State()->taskThread.load();
+        if (!stopped && thread && thread->Finished()) {
+            QCoreApplication::sendPostedEvents();
+            stopped = true;
+            EXPECT_FALSE(w.State()->Running());
+            EXPECT_EQ(w.windowTitle(), "Converting 2/4");
+            EXPECT_EQ(Text(w, IDC_PAUSE), "Open Dir");
+            EXPECT_FALSE(w.LaneRows()->isVisible());
+            EXPECT_NE(Text(w, IDC_SPEED_OVERALL), "0.00x") << "the final figures";
+            Click(w, IDC_PAUSE); // opens the output folder
+            Click(w, IDC_CANCEL);
+        }
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(opened_, std::vector<std::string>{out_ / "mp3/"});
+    const auto lines = Lines(w);
+    EXPECT_EQ(Count(lines, kStatusOkText), 1);
+    EXPECT_EQ(Count(lines, kStatusErrorText), 1);
+    EXPECT_EQ(Count(lines, kStartJobText), 2);
+    const auto report = fx::InspectMp3(Output("lane_a.mp3"));
+    ASSERT_TRUE(report.ok) << report.error;
+    EXPECT_NEAR(double(report.frames) / report.rate, kLaneSeconds, 0.06) << "finished whole";
+    for (const char* name : {"two.mp3", "three.mp3", "doomed4.mp3"})
+        EXPECT_FALSE(std::filesystem::exists(Output(name))) << name;
+}
+
+// A task over within a second ends with its true times and speeds, and every
+// control of the window has a name for assistive technology.
+TEST_F(ConvProgTest, AShortTaskEndsWithItsTrueFiguresAndEveryControlIsNamed) {
+    ScopedMessageResponder boxes;
+    auto w = Window({"two.ogg"});
+    bool finished = false;
+    RunModal(*w, [&] {
+        if (!finished && w->windowTitle() == "Finished Converting") {
+            finished = true;
+            Click(*w, IDC_CANCEL);
+        }
+    });
+    ASSERT_TRUE(finished);
+    const QRegularExpression elapsed("^\\d\\.\\d\\d s$");
+    for (int id : {IDC_ELAPSED_CURRENT, IDC_ELAPSED_OVERALL}) {
+        EXPECT_TRUE(elapsed.match(Text(*w, id)).hasMatch()) << Text(*w, id).toStdString();
+        EXPECT_NE(Text(*w, id), "0.00 s");
+    }
+    for (int id : {IDC_SPEED_CURRENT, IDC_SPEED_OVERALL})
+        EXPECT_GT(Text(*w, id).trimmed().chopped(1).toDouble(), 1.0) << Text(*w, id).toStdString();
+
+    for (QWidget* control : w->findChildren<QWidget*>()) {
+        if (controls::ControlId(control) == controls::kNoControlId)
+            continue;
+        EXPECT_FALSE(control->accessibleName().isEmpty())
+            << "control " << controls::ControlId(control);
+    }
+    EXPECT_EQ(w->ItemAs<QWidget>(IDC_DONE_OVERALL)->accessibleName(), "Done:");
+    EXPECT_EQ(w->ItemAs<QWidget>(IDC_DONE_OVERALL)->accessibleDescription(), "Overall Progress");
+    EXPECT_EQ(w->ItemAs<QWidget>(IDC_PAUSE)->accessibleName(), "Open Dir");
+    EXPECT_FALSE(w->LaneRows()->accessibleName().isEmpty());
 }
 
 } // namespace

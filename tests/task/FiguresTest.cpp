@@ -48,6 +48,17 @@ TEST(ProgressFigures, TimesAndRemainingTime) {
     EXPECT_EQ(FormatHMS(3725.9), "01:02:05");
     EXPECT_EQ(FormatHMS(-4), "00:00:00");
     EXPECT_EQ(FormatHMS(std::numeric_limits<double>::infinity()), "00:00:00");
+    // A final time keeps its hundredths under a minute.
+    const std::pair<double, const char*> finals[] = {
+        {0.45, "0.45 s"},
+        {0.0, "0.00 s"},
+        {-1.0, "0.00 s"},
+        {59.99, "59.99 s"},
+        {59.996, "00:01:00"},
+        {83.4, "00:01:23"},
+        {std::numeric_limits<double>::quiet_NaN(), "0.00 s"}};
+    for (const auto& [seconds, text] : finals)
+        EXPECT_EQ(FormatElapsed(seconds), text) << seconds;
     EXPECT_DOUBLE_EQ(RemainingSeconds(25.0f, 10.0), 30.0);
     EXPECT_DOUBLE_EQ(RemainingSeconds(100.0f, 10.0), 0.0);
 }

@@ -2,6 +2,7 @@
 // a failure, a cancel or a shared name confined to its own job.
 #include "engine/Progress.h"
 #include "platform/Files.h"
+#include "settings/AudioType.h"
 #include "task/LaneDriver.h"
 #include "task/TaskStarter.h"
 #include "task/TaskTexts.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -115,6 +117,23 @@ TEST(Lanes, FourLanesWriteTheSameFilesAsOneInWholeBlocks) {
     EXPECT_EQ(four.state->runningJobs.load(), 0);
     EXPECT_EQ(four.state->currentIndex.load(), 5);
     EXPECT_NEAR(four.state->overallSeconds.load(), one.state->overallSeconds.load(), 0.01);
+    // The title counts the jobs started, whichever job that is.
+    EXPECT_EQ(four.titles,
+              (std::vector<std::string>{"Converting 1/5", "Converting 2/5", "Converting 3/5",
+                                        "Converting 4/5", "Converting 5/5"}));
+    // Each job's block is announced and closed with its result.
+    ASSERT_EQ(four.jobEnds.size(), sources.size());
+    std::set<size_t> ended;
+    for (const auto& [job, result] : four.jobEnds) {
+        ended.insert(job);
+        EXPECT_EQ(result, task::JobResult::Converted) << job;
+    }
+    EXPECT_EQ(ended.size(), sources.size());
+    std::vector<size_t> announced;
+    for (const auto& [job, result] : four.jobEnds)
+        announced.push_back(job);
+    EXPECT_EQ(four.jobLines, announced) << "a block's announcement and its end belong together";
+    EXPECT_NEAR(four.figures.taskAudioSeconds, four.state->overallSeconds.load(), 0.01);
 
     for (const char* name : {"a", "b", "c", "d", "e"}) {
         const std::string mp3 = std::string(name) + ".mp3";
@@ -264,4 +283,71 @@ TEST(Lanes, TheSameNameFromTwoLanesGivesTwoFiles) {
               std::set<std::string>({dir / "out/song.mp3", dir / "out/song (2).mp3"}));
     EXPECT_EQ(fx::InspectMp3(destinationOf[first]).channels, 2);
     EXPECT_EQ(fx::InspectMp3(destinationOf[second]).channels, 1);
+}
+
+// A failure in one lane ends the task as in one lane, except that the job
+// running beside it finishes whole; no queued job starts.
+TEST(Lanes, AFailureLetsTheRunningJobFinishAndStartsNoOther) {
+    TempFolder dir;
+    const std::string running = WriteSource(dir, "running.ogg", {44100, 2, 6.0}); // longest: first
+    const std::string gone = WriteSource(dir, "gone.ogg", {44100, 2, 4.0});       // second
+    const std::vector<std::string> sources = {WriteSource(dir, "q1.ogg", {44100, 1, 0.5}), gone,
+                                              running, WriteSource(dir, "q2.ogg", {44100, 1, 0.5})};
+    TaskHarness h;
+    ASSERT_EQ(h.Build(sources, dir / "out/"), sources.size());
+    std::filesystem::remove(gone);
+    h.Run(TaskHarness::Fast(), 2);
+
+    EXPECT_EQ(h.finishedCount, 0);
+    EXPECT_EQ(h.stoppedCount, 1);
+    EXPECT_FALSE(h.state->Running());
+    EXPECT_EQ(h.Count(task::kStartJobText), 2) << "no queued job starts";
+    EXPECT_EQ(h.jobEnds.size(), 2u);
+    for (const auto& [job, result] : h.jobEnds)
+        EXPECT_EQ(result,
+                  sources[job] == gone ? task::JobResult::Failed : task::JobResult::Converted)
+            << sources[job];
+    const fx::Mp3Report mp3 = fx::InspectMp3(dir / "out/running.mp3");
+    ASSERT_TRUE(mp3.ok) << mp3.error;
+    EXPECT_NEAR(static_cast<double>(mp3.frames) / mp3.rate, 6.0, 0.06) << "finished whole";
+    for (const char* name : {"q1.mp3", "q2.mp3", "gone.mp3"})
+        EXPECT_FALSE(platform::FileExists(dir / "out/" + name)) << name;
+}
+
+// Stereo sources mixed to mono in four lanes at once, each chain looking up
+// its effects beside the others: every file is the one lane's, byte for byte.
+// A source with a silent right channel shows a mix that kept only the left.
+TEST(Lanes, FourLanesMixingToMonoWriteTheBytesOfOne) {
+    TempFolder dir;
+    std::vector<std::string> sources;
+    for (int i = 0; i < 8; ++i) {
+        const std::string path = dir / ("in/left" + std::to_string(i) + ".ogg");
+        std::filesystem::create_directories(dir / "in");
+        const double hz = 300.0 + 70.0 * i;
+        ASSERT_TRUE(fx::WriteOggFrom(
+            path, 44100, 2, 44100 / 2, 0.3f, [hz](uint64_t first, int count, float** planes) {
+                for (int n = 0; n < count; ++n) {
+                    const double t = double(first + n) / 44100.0;
+                    planes[0][n] = float(0.5 * std::sin(2 * M_PI * hz * t));
+                    planes[1][n] = 0.0f;
+                }
+            }));
+        sources.push_back(path);
+    }
+    auto convert = [&](const std::string& out, unsigned lanes) {
+        TaskHarness h;
+        g_settings().channelMode = CHANNELS_MONO;
+        EXPECT_EQ(h.Build(sources, out), sources.size());
+        h.Run(TaskHarness::Fast(), lanes);
+        EXPECT_EQ(h.finishedCount, 1) << lanes << " lanes";
+    };
+    convert(dir / "one/", 1);
+    convert(dir / "four/", 4);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const std::string mp3 = "left" + std::to_string(i) + ".mp3";
+        const auto expected = fx::ReadBytes(dir / "one/" + mp3);
+        ASSERT_FALSE(expected.empty()) << mp3;
+        EXPECT_EQ(fx::InspectMp3(dir / "one/" + mp3).channels, 1) << mp3;
+        EXPECT_TRUE(expected == fx::ReadBytes(dir / "four/" + mp3)) << mp3 << " differs";
+    }
 }

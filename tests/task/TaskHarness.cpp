@@ -27,7 +27,16 @@ TaskHarness::TaskHarness() : state(std::make_shared<engine::ConversionState>()) 
             ++progressCount;
             break;
         case engine::WM_CONV_FINISHED:
-            ++finishedCount;
+        case task::WM_CONV_STOPPED:
+            ++(msg.id == engine::WM_CONV_FINISHED ? finishedCount : stoppedCount);
+            if (auto* f = msg.PayloadAs<task::TaskFiguresPayload>())
+                figures = *f;
+            break;
+        case task::WM_CONV_JOB_LINES:
+            jobLines.push_back(msg.wParam);
+            break;
+        case task::WM_CONV_JOB_END:
+            jobEnds.emplace_back(msg.wParam, static_cast<task::JobResult>(msg.lParam));
             break;
         case task::WM_CONV_SET_TITLE:
             titles.push_back(msg.PayloadAs<task::TextPayload>()->text);

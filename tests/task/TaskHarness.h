@@ -5,7 +5,8 @@
 #include "platform/MessageBox.h"
 #include "platform/QueueMessageTarget.h"
 #include "settings/EncoderSettings.h"
-#include "task/TaskLoop.h"
+#include "task/TaskMessages.h"
+#include "task/TaskOptions.h"
 
 #include <functional>
 #include <memory>
@@ -50,8 +51,13 @@ public:
     std::vector<LogLine> log;
     std::vector<std::string> titles;
     std::vector<std::string> destinations;
+    std::vector<size_t> jobLines; // WM_CONV_JOB_LINES: whose lines follow
+    std::vector<std::pair<size_t, task::JobResult>> jobEnds;
     int progressCount = 0;
     int finishedCount = 0;
+    int stoppedCount = 0;
+    // The final figures of WM_CONV_FINISHED or WM_CONV_STOPPED.
+    task::TaskFiguresPayload figures;
     // Called for every message after it was recorded (e.g. to cancel).
     std::function<void(const platform::Message&)> onMessage;
 };

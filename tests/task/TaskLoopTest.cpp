@@ -99,6 +99,16 @@ TEST(ConvertAll, SingleJobLogsItsLinesThenFinishes) {
     EXPECT_EQ(h.state->currentIndex.load(), 1);
     EXPECT_EQ(h.state->overallDone.load(), h.state->fileDone.load());
     EXPECT_NEAR(h.state->overallSeconds.load(), 2.0, 0.05);
+    // The job's lines are announced, and its end carries its result.
+    EXPECT_EQ(h.jobLines, std::vector<size_t>{0});
+    ASSERT_EQ(h.jobEnds.size(), 1u);
+    EXPECT_EQ(h.jobEnds[0], std::make_pair(size_t{0}, task::JobResult::Converted));
+    // The finish carries the final figures: the audio converted and the time it took.
+    EXPECT_EQ(h.stoppedCount, 0);
+    EXPECT_NEAR(h.figures.taskAudioSeconds, 2.0, 0.05);
+    EXPECT_NEAR(h.figures.fileAudioSeconds, 2.0, 0.05);
+    EXPECT_GT(h.figures.fileSeconds, 0.0f);
+    EXPECT_GE(h.figures.taskSeconds, h.figures.fileSeconds);
 
     ExpectMp3(dir / "out/a.mp3", 44100, 2, 2.0);
 }
@@ -196,6 +206,9 @@ TEST(ConvertAll, FailedJobEndsTheTaskWithoutTotals) {
     EXPECT_EQ(h.log[6].level, LOG_ERROR);
     EXPECT_EQ(h.Count(task::kStartJobText), 1) << "no further job runs";
     EXPECT_EQ(h.finishedCount, 0);
+    EXPECT_EQ(h.stoppedCount, 1) << "the window hears of the stop";
+    EXPECT_EQ(h.jobEnds,
+              (std::vector<std::pair<size_t, task::JobResult>>{{0, task::JobResult::Failed}}));
     EXPECT_FALSE(platform::FileExists(dir / "out/b.mp3"));
     EXPECT_FALSE(platform::FileExists(dir / "out/a.mp3"))
         << "the file created for a job that never encoded is removed";
@@ -314,6 +327,12 @@ TEST(ConvertAll, AWorkerThatTrulyHangsIsGivenUpAndFailsTheJob) {
     h.Run(options);
 
     EXPECT_EQ(h.log.back().text, task::kStatusErrorText) << "an unfinished file is no success";
+    // The line before it says which worker stalled, and that it was given up.
+    ASSERT_GE(h.log.size(), 2u);
+    EXPECT_EQ(h.log[h.log.size() - 2].text,
+              "The encoder made no progress for 0.3 seconds and was given up; " +
+                  dir / "out/a.mp3" + " is unfinished.");
+    EXPECT_EQ(h.log[h.log.size() - 2].level, LOG_ERROR);
     EXPECT_EQ(h.Count(task::kStatusOkText), 0);
     EXPECT_EQ(h.Count(task::kStartJobText), 1);
     EXPECT_EQ(h.finishedCount, 0);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/ConversionTask.h"
+#include "engine/Lane.h"
+#include "task/TaskMessages.h"
+#include "task/TaskOptions.h"
+
+namespace tavora::task {
+
+// What one job did.
+struct JobRecord {
+    JobResult result = JobResult::Failed;
+    // A worker made no progress and was left running: the lane is not free.
+    bool workersGivenUp = false;
+    float seconds = 0.0f;      // wall time, the tag step included
+    float audioSeconds = 0.0f; // audio encoded
+    float percent = 0.0f;      // of the job's audio
+};
+
+// One job in lane, on the calling thread: a created folder and a free
+// destination name, the pipeline, the wait for its workers, the tag step and
+// the status line, all reported as log lines to lane.state->window. A failure
+// stops lane.state; the job's lines then end with the error status (a folder
+// that cannot be created ends them at once).
+JobRecord ConvertJob(engine::Lane& lane, const engine::CConversionTask& listed,
+                     const TaskOptions& options);
+
+} // namespace tavora::task
