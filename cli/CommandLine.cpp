@@ -101,7 +101,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version("version");
     const QCommandLineOption noTags("no-tags");
-    parser.addOptions({output, bitrate, rate, channels, jobs, help, version, noTags});
+    const QCommandLineOption noVerify("no-verify");
+    parser.addOptions({output, bitrate, rate, channels, jobs, help, version, noTags, noVerify});
 
     // The parser takes the program name first.
     QStringList arguments{QStringLiteral("tavora-convert")};
@@ -114,6 +115,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     o.help = parser.isSet(help);
     o.version = parser.isSet(version);
     o.copyTags = !parser.isSet(noTags);
+    o.verify = !parser.isSet(noVerify);
     const std::pair<const QCommandLineOption*, const char*> valued[] = {{&output, "--output"},
                                                                         {&bitrate, "--bitrate"},
                                                                         {&rate, "--rate"},
@@ -156,11 +158,14 @@ void ApplyOptions(const CliOptions& options, EncoderSettings& settings) {
         settings.frequencyIndex = *options.frequencyIndex;
     if (options.channelMode)
         settings.channelMode = *options.channelMode;
+    if (!options.verify)
+        settings.verify = 0;
 }
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--no-tags] FILE...\n"
+           " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--no-tags]\n"
+           "       [--no-verify] FILE...\n"
            "Converts Ogg Vorbis files into constant-bit-rate MP3 files.\n"
            "\n"
            "  -o, --output DIR       folder for the MP3 files\n"
@@ -173,6 +178,7 @@ std::string UsageText(const std::string& program) {
            "  -c, --channels auto|mono|stereo\n"
            "  -j, --jobs N           files converted at once (default: one per online CPU)\n"
            "      --no-tags          leave out the tags and pictures of the sources\n"
+           "      --no-verify        do not check each MP3 by decoding it\n"
            "  -h, --help             show this text\n"
            "      --version          show the version\n"
            "\n"

@@ -11,6 +11,7 @@
 #include "task/TaskMessages.h"
 #include "task/TaskTexts.h"
 #include "task/UniqueName.h"
+#include "task/VerifyStep.h"
 
 #include <string>
 
@@ -115,6 +116,7 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
             }
 
             // Run empties both thread slots first, so only this job's threads are waited for.
+            job.encoded = std::make_shared<engine::EncodedStream>();
             if ((lane ? job.Run(*lane) : job.Run()) == 0)
                 state.Stop();
 
@@ -131,6 +133,8 @@ void ConvertAll(const std::shared_ptr<ConversionState>& statePtr, const TaskOpti
 
         // The tag step, part of the job's time; a tag that cannot be carried never fails the job.
         const bool tagsComplete = !state.Running() || !options.copyTags || CopyJobTags(state, job);
+        if (state.Running() && options.verify && !CheckJobOutput(state, job))
+            state.Stop(); // a file that fails its check is a failed file
         if (state.Running()) {
             const float elapsed = SecondsSince(jobStart);
             const float speed = state.fileSeconds.load(std::memory_order_acquire) / elapsed;

@@ -25,6 +25,10 @@ struct Mp3Report {
     bool infoIsXing = false;
     uint32_t infoFrameCount = 0;                // frame count recorded in the tag, 0 when absent
     int encoderDelay = -1, encoderPadding = -1; // from the LAME extension, -1 when absent
+    struct Span {
+        size_t offset = 0, length = 0;
+    };
+    std::vector<Span> frameSpans; // where each frame of the walk lies in the file
 };
 
 Mp3Report InspectMp3(const std::string& path);
