@@ -20,7 +20,10 @@ verify::Mp3Plan PlanOf(const engine::CConversionTask& job) {
 }
 
 bool CheckJobOutput(engine::ConversionState& state, const engine::CConversionTask& job) {
-    const verify::CheckResult result = verify::CheckMp3(job.destPath, PlanOf(job));
+    const verify::CheckResult result =
+        verify::CheckMp3(job.destPath, PlanOf(job), [&state] { return !state.Running(); });
+    if (!state.Running())
+        return false; // stopped during the check: the job ends as a stopped one does
     if (result.passed) {
         engine::PostLog(state,
                         engine::FormatText(kCheckPassedFormat, result.seconds, result.bitrateKbps,

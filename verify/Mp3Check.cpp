@@ -187,8 +187,11 @@ private:
 
 constexpr size_t kId3v1Bytes = 128;
 
+// How often a check looks whether it is to stop: a second of audio or so.
+constexpr uint64_t kFramesBetweenLooks = 64;
+
 bool IsId3v1(const uint8_t* bytes, size_t size) {
-    return size == kId3v1Bytes && std::memcmp(bytes, "TAG", 3) == 0;
+    return size >= kId3v1Bytes && std::memcmp(bytes, "TAG", 3) == 0;
 }
 
 // The first difference between a frame's header and the plan; empty when none.
@@ -210,7 +213,8 @@ CheckResult Fail(CheckResult result, std::string reason) {
 
 } // namespace
 
-CheckResult CheckMp3(const std::string& path, const Mp3Plan& plan) {
+CheckResult CheckMp3(const std::string& path, const Mp3Plan& plan,
+                     const std::function<bool()>& stopped) {
     CheckResult result;
     result.rate = plan.rate;
     result.channels = plan.channels;
@@ -263,11 +267,12 @@ CheckResult CheckMp3(const std::string& path, const Mp3Plan& plan) {
     uint64_t frames = 0;
     std::string reason;
     while (file.Left() > 0) {
+        if (stopped && frames % kFramesBetweenLooks == 0 && stopped())
+            return Fail(result, kCheckStoppedReason);
         const uint64_t at = file.Position();
-        const size_t got = file.Fill(std::min<uint64_t>(file.Left(), kId3v1Bytes));
-        if (IsId3v1(file.Data(), std::min<uint64_t>(got, file.Left())) &&
-            file.Left() == kId3v1Bytes)
-            break;
+        const size_t got = file.Fill(kId3v1Bytes);
+        if (file.Left() == kId3v1Bytes && IsId3v1(file.Data(), got))
+            break; // an ID3v1 tag closes the file
         const auto header = ParseFrameHeader(file.Data(), got);
         if (!header)
             return Fail(result,

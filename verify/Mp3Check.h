@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tavora::verify {
@@ -42,6 +43,11 @@ struct CheckResult {
 // plan. The first difference found is the reason. A stream whose frames are
 // too small for an Info tag passes without one; its length then only has to
 // cover the plan, give or take the encoder's delay and padding.
-CheckResult CheckMp3(const std::string& path, const Mp3Plan& plan);
+// stopped, when given, is asked every few frames: a check it ends fails with
+// kCheckStoppedReason.
+CheckResult CheckMp3(const std::string& path, const Mp3Plan& plan,
+                     const std::function<bool()>& stopped = {});
+
+inline constexpr const char* kCheckStoppedReason = "the check was stopped";
 
 } // namespace tavora::verify

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavora::testing {
 namespace {
 
@@ -66,8 +69,11 @@ TEST(ReadInfoTag, NothingWhereThereIsNoTag) {
     std::vector<uint8_t> noInfo(bytes.begin() + static_cast<long>(r.frameSpans[1].offset),
                                 bytes.end());
     ASSERT_TRUE(WriteBytes(dir / "noinfo.mp3", noInfo));
-    std::vector<uint8_t> brokenId3 = {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};
-    brokenId3.insert(brokenId3.end(), bytes.begin(), bytes.end());
+    // A header whose size reaches far beyond the file.
+    std::vector<uint8_t> brokenId3(bytes.size() + 10);
+    const uint8_t header[10] = {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};
+    std::copy(std::begin(header), std::end(header), brokenId3.begin());
+    std::copy(bytes.begin(), bytes.end(), brokenId3.begin() + 10);
     ASSERT_TRUE(WriteBytes(dir / "brokenid3.mp3", brokenId3));
     ASSERT_TRUE(WriteBytes(dir / "short.mp3", {0xFF, 0xFB}));
 

@@ -59,6 +59,14 @@ TEST(CheckMp3, ARealConversionPassesAndReportsWhatItHolds) {
     EXPECT_EQ(result.channels, 2);
     EXPECT_GT(result.peak, 0.3f);
     EXPECT_LT(result.peak, 0.7f);
+
+    // A task that stops meanwhile ends the check; it is asked while frames remain.
+    int looks = 0;
+    const verify::CheckResult stopped =
+        verify::CheckMp3(mp3.path, mp3.plan, [&looks] { return ++looks == 2; });
+    EXPECT_FALSE(stopped.passed);
+    EXPECT_EQ(stopped.reason, verify::kCheckStoppedReason);
+    EXPECT_EQ(looks, 2);
 }
 
 TEST(CheckMp3, EachDamageIsFoundAndNamedInItsOwnWords) {

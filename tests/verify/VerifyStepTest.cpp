@@ -125,8 +125,9 @@ TEST(VerifyStep, OffMeansNoCheckAndNoLine) {
 TEST(VerifyStep, EveryLaneChecksItsOwnFiles) {
     TempFolder dir;
     std::vector<std::string> sources;
+    const char* names[] = {"s0.ogg", "s1.ogg", "s2.ogg"};
     for (int i = 0; i < 3; ++i) {
-        sources.push_back(dir / ("s" + std::to_string(i) + ".ogg"));
+        sources.push_back(dir / names[i]);
         ASSERT_TRUE(WriteOgg(sources.back(), {44100, i == 1 ? 1 : 2, 0.5 + i}));
     }
     TaskHarness h;
