@@ -102,7 +102,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption version("version");
     const QCommandLineOption noTags("no-tags");
     const QCommandLineOption fullRange("full-range");
-    parser.addOptions({output, bitrate, rate, channels, jobs, help, version, noTags, fullRange});
+    const QCommandLineOption noVerify("no-verify");
+    parser.addOptions(
+        {output, bitrate, rate, channels, jobs, help, version, noTags, fullRange, noVerify});
 
     // The parser takes the program name first. Each byte goes in as one
     // character and comes back as that byte: a file name need not be UTF-8,
@@ -120,6 +122,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     o.copyTags = !parser.isSet(noTags);
     if (parser.isSet(fullRange))
         o.sound = kSoundFullRange;
+    o.verify = !parser.isSet(noVerify);
     const std::pair<const QCommandLineOption*, const char*> valued[] = {{&output, "--output"},
                                                                         {&bitrate, "--bitrate"},
                                                                         {&rate, "--rate"},
@@ -164,12 +167,14 @@ void ApplyOptions(const CliOptions& options, EncoderSettings& settings) {
         settings.channelMode = *options.channelMode;
     if (options.sound)
         settings.sound = *options.sound;
+    if (!options.verify)
+        settings.verify = 0;
 }
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
            " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--full-range]\n"
-           "       [--no-tags] FILE|FOLDER...\n"
+           "       [--no-tags] [--no-verify] FILE|FOLDER...\n"
            "Converts Ogg Vorbis files into constant-bit-rate MP3 files. A folder stands for the\n"
            "Ogg files in it and in its subfolders (hidden ones left out).\n"
            "\n"
@@ -185,6 +190,7 @@ std::string UsageText(const std::string& program) {
            "      --full-range       keep the whole band and every bit of the samples, for music,\n"
            "                         instead of the voice band (100 Hz to 7 kHz, 10-bit samples)\n"
            "      --no-tags          leave out the tags and pictures of the sources\n"
+           "      --no-verify        do not check each MP3 by decoding it\n"
            "  -h, --help             show this text\n"
            "      --version          show the version\n"
            "\n"

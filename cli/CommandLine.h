@@ -22,6 +22,7 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     bool copyTags = true; // --no-tags clears it
+    bool verify = true;   // --no-verify clears it
 };
 
 struct ParseResult {
@@ -35,7 +36,7 @@ struct ParseResult {
 // or "-nvalue"; "--" ends the options. Values must be in the settings' tables.
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
-// Overrides the settings with the given options.
+// Overrides the settings with the given options (--no-verify turns the check off).
 void ApplyOptions(const CliOptions& options, EncoderSettings& settings);
 
 std::string UsageText(const std::string& program);

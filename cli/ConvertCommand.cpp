@@ -196,6 +196,7 @@ int RunConvertCommand(int argc, char** argv) {
     options.startDelayMs = 0;
     options.continueAfterFailure = true;
     options.copyTags = parsed.options.copyTags;
+    options.verify = settings.verify != 0;
     // Lanes take the longest files first; the batch benchmark sets this to
     // measure what that is worth against the list's own order.
     if (const char* order = std::getenv("TAVORA_JOB_ORDER"); order && std::string(order) == "list")

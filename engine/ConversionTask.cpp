@@ -29,6 +29,7 @@ CConversionTask& CConversionTask::operator=(const CConversionTask& other) {
     encoderInput = other.encoderInput;
     planeBuffer = other.planeBuffer;
     destFile = other.destFile;
+    encoded = other.encoded;
     return *this;
 }
 

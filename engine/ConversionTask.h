@@ -16,6 +16,13 @@ class ConversionState;
 class Lane;
 struct PipelineContext;
 
+// What the encoding stage found out about the stream it wrote, for the check
+// of the finished MP3. Written by the encoder before its flag drops.
+struct EncodedStream {
+    std::atomic<int> bitrateKbps{0}; // of the audio frames written; 0 until known
+    std::atomic<float> peak{0.0f};   // largest magnitude of the encoder's input, 1 is full scale
+};
+
 // One conversion job: one Ogg Vorbis source into one MP3 file. The stage
 // flags are atomic (release on write, acquire on read) so that a consumer that
 // sees its producer's flag cleared also sees every sample that producer wrote.
@@ -47,6 +54,8 @@ public:
     // The encoding stage takes the handle over and writes into it; without
     // one it creates destPath exclusively itself. Copies share the handle.
     std::shared_ptr<platform::FileHandle> destFile;
+    // Filled by the encoding stage when there is one; copies share it.
+    std::shared_ptr<EncodedStream> encoded;
 
     CConversionTask() = default;
     CConversionTask(const CConversionTask& other);

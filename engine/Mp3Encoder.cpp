@@ -223,6 +223,8 @@ int CConversionTask::Encode() {
         }
     };
 
+    // The loudest sample encoded, so that a silent MP3 can be told from a silent source.
+    int64_t inputPeak = 0;
     bool last = false;
     uint32_t lastReport = platform::TickCount();
     while (state.Running()) {
@@ -250,6 +252,9 @@ int CConversionTask::Encode() {
             }
         }
         input.Read(samples.data(), n, 0);
+
+        for (uint32_t i = 0; i < n; ++i)
+            inputPeak = std::max(inputPeak, samples[i] < 0 ? -int64_t{samples[i]} : samples[i]);
 
         uint32_t produced = 0;
         BeErr error;
@@ -301,8 +306,15 @@ int CConversionTask::Encode() {
     }
     writeOutput(produced);
     lame.closeStream(stream);
-    ReportBitrateChange(state, settings.BitrateKbps(), FirstAudioFrameKbps(head.data(), headBytes),
-                        targetRate);
+    const int usedKbps = FirstAudioFrameKbps(head.data(), headBytes);
+    ReportBitrateChange(state, settings.BitrateKbps(), usedKbps, targetRate);
+    if (encoded) {
+        encoded->bitrateKbps.store(usedKbps ? usedKbps : settings.BitrateKbps(),
+                                   std::memory_order_release);
+        encoded->peak.store(
+            static_cast<float>(static_cast<double>(inputPeak) * kEncoderScale / kFullScale16),
+            std::memory_order_release);
+    }
     // Buffered bytes that never reached the disk are a short write too.
     if (!file.Close() && !writeFailed)
         StopWithError(state, "Output file write error", destPath, file.ErrorText());

@@ -11,6 +11,8 @@ class CConversionTask;
 
 // Ring samples (32-bit) to encoder floats in the range of 16-bit samples.
 inline constexpr float kEncoderScale = 1.0f / 65536.0f;
+// Full scale of those floats.
+inline constexpr double kFullScale16 = 32768.0;
 // Least time between two progress reports, in ms.
 inline constexpr uint32_t kProgressIntervalMs = 100;
 // Sleep while paused, in ms.

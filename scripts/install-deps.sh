@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev
-    libvorbis-dev libsox-dev libmp3lame-dev libtag1-dev
-    libgtest-dev libgmock-dev libmpg123-dev libbenchmark-dev
+    libvorbis-dev libsox-dev libmp3lame-dev libtag1-dev libmpg123-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
     libsox-fmt-mp3 sox lame
     xvfb xauth
     openbox xdotool x11-utils

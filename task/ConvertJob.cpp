@@ -9,6 +9,7 @@
 #include "task/TagStep.h"
 #include "task/TaskTexts.h"
 #include "task/UniqueName.h"
+#include "task/VerifyStep.h"
 
 #include <string>
 
@@ -80,6 +81,7 @@ JobRecord ConvertJob(engine::Lane& lane, const CConversionTask& listed,
         state.fileStartTick.store(TickCount(), std::memory_order_release);
         lane.PrepareRings();
         // Run empties both thread slots first, so only this job's threads are waited for.
+        job.encoded = std::make_shared<engine::EncodedStream>();
         if (job.Run(lane) == 0)
             state.Stop();
 
@@ -104,6 +106,8 @@ JobRecord ConvertJob(engine::Lane& lane, const CConversionTask& listed,
     // The tag step, part of the job's time; a tag that cannot be carried never fails the job,
     // an MP3 that cannot be put on disk does.
     const bool tagsComplete = !state.Running() || FinishJobFile(state, job, options.copyTags);
+    if (state.Running() && options.verify && !CheckJobOutput(state, job))
+        state.Stop(); // a file that fails its check is a failed file
     record.seconds = SecondsSince(jobStart);
     if (state.Running()) {
         const float speed = record.audioSeconds / record.seconds;

@@ -15,6 +15,9 @@ struct TaskOptions {
     bool continueAfterFailure = false;
     // Carry each source's tags and pictures into its finished MP3.
     bool copyTags = true;
+    // Decode every finished MP3 and compare it with what its job planned; a
+    // file that fails that check is a failed file.
+    bool verify = true;
     // With several lanes, start the longest jobs first (otherwise list order).
     bool longestFirst = true;
 };

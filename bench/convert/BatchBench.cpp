@@ -3,7 +3,9 @@
 // sox command line's same chain over the same files, as many at once as the
 // machine has CPUs. Then tavora-convert with 1, 2 and 4 lanes, so that the
 // scaling shows, and the batch with its longest file given last, to see what
-// starting the longest job first is worth. Every figure comes from one run.
+// starting the longest job first is worth, and the batch without the check of
+// every MP3 by decoding it, to see what that check costs. Every figure comes
+// from one run. "--check-only" runs just the two batches that price the check.
 #include "bench/convert/BenchSupport.h"
 
 #include <cstdio>
@@ -32,6 +34,11 @@ void Print(const char* name, const Measure& m) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool checkOnly = argc > 1 && std::string(argv[1]) == "--check-only";
+    if (checkOnly) {
+        --argc;
+        ++argv;
+    }
     const std::string tavora = argc > 1 ? argv[1] : TAVORA_CONVERT;
     const std::string sox = "/usr/bin/sox", xargs = "/usr/bin/xargs";
     for (const auto& tool : {tavora, sox, xargs})
@@ -95,12 +102,18 @@ int main(int argc, char** argv) {
         tavoraRun({}, sources),          {xargsCommand, (dir / "sox").string(), {}},
         tavoraRun({"-j", "1"}, sources), tavoraRun({"-j", "2"}, sources),
         tavoraRun({"-j", "4"}, sources), tavoraRun({}, withLongLast),
-        tavoraRun({}, withLongLast),
+        tavoraRun({}, withLongLast),     tavoraRun({"--no-verify"}, sources),
     };
-    // The last run takes the jobs in list order: what longest-first saves.
+    // The seventh run takes the jobs in list order: what longest-first saves.
     for (auto& c : commands)
         c.output.clear();
-    commands.back().output = "list order";
+    commands[6].output = "list order";
+    constexpr size_t kDefault = 0, kUnchecked = 7;
+    std::vector<size_t> chosen(commands.size());
+    for (size_t i = 0; i < chosen.size(); ++i)
+        chosen[i] = i;
+    if (checkOnly)
+        chosen = {kDefault, kUnchecked};
     std::vector<std::string> listOrderEnv = env;
     listOrderEnv.push_back("TAVORA_JOB_ORDER=list");
     double load[3] = {};
@@ -110,7 +123,8 @@ int main(int argc, char** argv) {
                 kFiles, kSeconds, cores, kRepeats, load[0]);
     // Each run starts with empty output folders.
     for (int round = 0; round < kRepeats; ++round) {
-        for (auto& c : commands) {
+        for (size_t index : chosen) {
+            Command& c = commands[index];
             for (const char* sub : {"out", "sox"}) {
                 fs::remove_all(dir / sub);
                 fs::create_directories(dir / sub);
@@ -122,11 +136,26 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const Measure def = Median(commands[0]), sx = Median(commands[1]);
     std::printf("%-34s %8s %8s %9s\n", "command", "wall s", "CPU s", "peak MiB");
     const std::string defName = "tavora-convert (default, " + std::to_string(cores) + " lanes)";
+    // The check's price: the default batch (every MP3 checked) against --no-verify.
+    const Measure checked = Median(commands[kDefault]), unchecked = Median(commands[kUnchecked]);
+    Print(defName.c_str(), checked);
+    Print("the same, --no-verify", unchecked);
+    const double checkCpu = checked.cpu / unchecked.cpu - 1.0;
+    const bool okCheck = checkCpu <= 0.08;
+    std::printf("\nthe check adds %.1f%% CPU (<= 8%% %s) and %+.1f%% wall at %ld lanes\n\n",
+                100.0 * checkCpu, Verdict(okCheck), 100.0 * (checked.wall / unchecked.wall - 1.0),
+                cores);
+    if (checkOnly) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        std::printf("%s\n", okCheck ? "all targets met" : "some targets missed");
+        return 0;
+    }
+
+    const Measure def = checked, sx = Median(commands[1]);
     const std::string soxName = "xargs -P " + std::to_string(cores) + " sox (chain)";
-    Print(defName.c_str(), def);
     Print(soxName.c_str(), sx);
     Print("tavora-convert -j 1", Median(commands[2]));
     Print("tavora-convert -j 2", Median(commands[3]));
@@ -150,6 +179,6 @@ int main(int argc, char** argv) {
     std::printf("(the sox peak is that of one sox process; %ld run at once)\n", cores);
     std::error_code ec;
     fs::remove_all(dir, ec);
-    std::printf("%s\n", okWall && okPeak ? "all targets met" : "some targets missed");
+    std::printf("%s\n", okWall && okPeak && okCheck ? "all targets met" : "some targets missed");
     return 0;
 }

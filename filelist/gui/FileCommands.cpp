@@ -9,6 +9,7 @@
 #include "filelist/gui/ReportTaskRows.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "settings/EncoderSettings.h"
 #include "task/gui/ConvProg.h"
 
 #include <algorithm>
@@ -184,7 +185,9 @@ bool CFileCommands::ConvertFiles(bool selectedOnly) {
     CReportCtrl& list = host_.List();
     if (!selectedOnly && list.CountItems(ITEM_ANY) == 0)
         return false;
-    task::CConvProg window(host_.Window(), conversionOptions_);
+    task::TaskOptions options = conversionOptions_;
+    options.verify = g_settings().verify != 0; // as the settings say when the task starts
+    task::CConvProg window(host_.Window(), options);
     // With no usable row to convert, no window is shown.
     if (window.FillTasks(ReportTaskRows(list), selectedOnly) == 0)
         return false;

@@ -138,10 +138,10 @@ TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
     // Each line: "%03d " number, the local time, the text; numbered from 1.
     // The summary follows after an empty line.
     auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 19u) << r.out;
-    EXPECT_EQ(lines[17], "");
-    EXPECT_EQ(lines[18], "Converted: 2. Failed: 0. Skipped: 0.");
-    lines.resize(17);
+    ASSERT_EQ(lines.size(), 21u) << r.out;
+    EXPECT_EQ(lines[19], "");
+    EXPECT_EQ(lines[20], "Converted: 2. Failed: 0. Skipped: 0.");
+    lines.resize(19);
     std::vector<std::string> texts;
     for (size_t i = 0; i < lines.size(); ++i) {
         int number = 0, hour = -1, minute = -1, second = -1, text = -1;
@@ -165,12 +165,15 @@ TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
     EXPECT_EQ(texts[2], "Source:  " + a + ".");
     EXPECT_EQ(texts[3], "Destination: " + music + "/a.mp3.");
     EXPECT_EQ(texts[4], "Copied 1 tag field and 0 pictures.") << "the fixture's ENCODER";
-    EXPECT_EQ(texts[6], "Converting status: OK.");
-    EXPECT_EQ(texts[10], "Destination: " + music + "/six.mp3.");
-    EXPECT_EQ(texts[13], "Converting status: OK.");
-    EXPECT_EQ(texts[14], std::string(99, '-'));
-    EXPECT_EQ(texts[15].rfind("Total time elapsed ", 0), 0u);
-    EXPECT_EQ(texts[16], "Finished converting, all done");
+    // Every MP3 is checked by default.
+    EXPECT_EQ(texts[5], "Checked by decoding: 1.00 s of audio, 128 kbit/s CBR, 44100 Hz, stereo.");
+    EXPECT_EQ(texts[7], "Converting status: OK.");
+    EXPECT_EQ(texts[11], "Destination: " + music + "/six.mp3.");
+    EXPECT_EQ(texts[13], texts[5]);
+    EXPECT_EQ(texts[15], "Converting status: OK.");
+    EXPECT_EQ(texts[16], std::string(99, '-'));
+    EXPECT_EQ(texts[17].rfind("Total time elapsed ", 0), 0u);
+    EXPECT_EQ(texts[18], "Finished converting, all done");
 
     ExpectMp3(music + "/a.mp3", 44100, 2, 128, 1.0);
     ExpectMp3(music + "/six.mp3", 44100, 2, 128, 1.0); // six channels become stereo
@@ -528,6 +531,20 @@ TEST_F(Cli, CopiesTheTagsUnlessToldNotTo) {
     ExpectMp3(root / "plain/a.mp3", 44100, 2, 128, 0.5);
 }
 
+TEST_F(Cli, ChecksEveryMp3UnlessToldNotTo) {
+    const std::string a = Source("a.ogg", {44100, 2, 1.0});
+    const ProcessResult checked = Run({"--output", root / "checked", a});
+    ASSERT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    EXPECT_TRUE(Contains(checked.out, " Checked by decoding: 1.00 s of audio, 128 kbit/s CBR, "
+                                      "44100 Hz, stereo.\n"))
+        << checked.out;
+
+    const ProcessResult unchecked = Run({"--no-verify", "--output", root / "unchecked", a});
+    ASSERT_EQ(unchecked.exitCode, 0) << unchecked.out << unchecked.err;
+    EXPECT_FALSE(Contains(unchecked.out, "Checked by decoding")) << unchecked.out;
+    ExpectMp3(root / "unchecked/a.mp3", 44100, 2, 128, 1.0);
+}
+
 // Several files at once: each job's lines come as one block, numbered on
 // from the block before, and the batch ends as one lane's would.
 TEST_F(Cli, JobsConvertSideBySideInWholeNumberedBlocks) {
@@ -542,25 +559,26 @@ TEST_F(Cli, JobsConvertSideBySideInWholeNumberedBlocks) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
     const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 4u * 7 + 3 + 2) << r.out;
+    ASSERT_EQ(lines.size(), 4u * 8 + 3 + 2) << r.out;
     EXPECT_EQ(lines.back(), "Converted: 4. Failed: 0. Skipped: 0.") << "every job counted once";
     std::vector<std::string> texts;
-    for (size_t i = 0; i < 4 * 7 + 3; ++i) {
+    for (size_t i = 0; i < 4 * 8 + 3; ++i) {
         EXPECT_EQ(std::atoi(lines[i].c_str()), static_cast<int>(i + 1)) << lines[i];
         texts.push_back(lines[i].substr(13));
     }
     for (size_t block = 0; block < 4; ++block) {
-        const size_t at = block * 7;
+        const size_t at = block * 8; // each block holds its MP3's check
         EXPECT_EQ(texts[at], std::string(99, '-'));
         EXPECT_EQ(texts[at + 1], "Start a new converting task.");
         const std::string source = texts[at + 2].substr(9, texts[at + 2].size() - 14);
         EXPECT_EQ(texts[at + 3], "Destination: " + root / "out/" +
                                      std::filesystem::path(source).filename().string() + ".mp3.");
-        EXPECT_EQ(texts[at + 6], "Converting status: OK.") << r.out;
+        EXPECT_EQ(texts[at + 5].rfind("Checked by decoding: ", 0), 0u) << r.out;
+        EXPECT_EQ(texts[at + 7], "Converting status: OK.") << r.out;
     }
-    EXPECT_EQ(texts[28], std::string(99, '-'));
-    EXPECT_EQ(texts[29].rfind("Total time elapsed ", 0), 0u);
-    EXPECT_EQ(texts[30], "Finished converting, all done");
+    EXPECT_EQ(texts[32], std::string(99, '-'));
+    EXPECT_EQ(texts[33].rfind("Total time elapsed ", 0), 0u);
+    EXPECT_EQ(texts[34], "Finished converting, all done");
 
     ExpectMp3(root / "out/a.mp3", 44100, 2, 128, 1.0);
     ExpectMp3(root / "out/b.mp3", 44100, 1, 128, 1.5);

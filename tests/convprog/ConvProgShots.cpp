@@ -1,10 +1,13 @@
 // Opens the progress window in one state on a light or dark palette, for a look
 // on a real display (it prints READY and holds) or a saved picture (--out).
-//   convprog_shots running|lanes2|lanes4|finished|failed [--dark] [--lanes n] [--out file.png]
-//                  [--hold ms]
+//   convprog_shots running|lanes2|lanes4|finished|failed|unchecked [--dark] [--lanes n]
+//                  [--out file.png] [--hold ms]
 // The lanes states run two or four lanes, each busy; the others run --lanes lanes (default 1).
+// "unchecked" loses one write in the tests' stand-in encoder, so that an MP3 fails its check.
 #include "app/QUIVApp.h"
+#include "engine/EncoderLibrary.h"
 #include "engine/Progress.h"
+#include "platform/Files.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
 #include "task/MemoryTableRows.h"
@@ -21,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 
@@ -30,8 +34,8 @@ namespace fx = tavora::testing;
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(stderr,
-                     "usage: %s running|lanes2|lanes4|finished|failed [--dark] [--lanes n] "
-                     "[--out file.png] [--hold ms]\n",
+                     "usage: %s running|lanes2|lanes4|finished|failed|unchecked [--dark] "
+                     "[--lanes n] [--out file.png] [--hold ms]\n",
                      argv[0]);
         return 2;
     }
@@ -75,6 +79,20 @@ int main(int argc, char** argv) {
     } else if (state == "running") {
         add("Concerto in D minor - Allegro.ogg", {44100, 2, 240.0, 440.0});
         add("Sonata.ogg", {44100, 2, 2.0});
+    } else if (state == "unchecked") {
+        add("Prelude.ogg", {44100, 2, 3.0});
+        add("Toccata.ogg", {44100, 2, 1.0});
+        const std::string shim = platform::ExecutableFolder() + "/libtavora_encoder_shim_full.so";
+        void* handle = dlopen(shim.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto configure =
+            handle ? reinterpret_cast<void (*)(int, uint32_t, int)>(dlsym(handle, "shimConfigure"))
+                   : nullptr;
+        if (!configure) {
+            std::fprintf(stderr, "cannot load %s\n", shim.c_str());
+            return 1;
+        }
+        configure(5, 0, 10); // the output of one chunk is lost without a word
+        engine::SetEncoderLibraryName(shim);
     } else if (state == "failed") {
         add("Prelude.ogg", {44100, 2, 1.5});
         add("Missing fugue.ogg", {44100, 2, 1.0});

@@ -53,6 +53,7 @@ std::atomic<int> g_failStage{0};
 std::atomic<BeErr> g_failCode{0};
 std::atomic<int> g_chunksBeforeFailure{0};
 std::atomic<int> g_chunks{0};
+std::atomic<bool> g_dropped{false};
 std::mutex g_pathMutex;
 std::string g_vbrHeaderPath;
 int g_vbrHeaderCalls = 0;
@@ -66,12 +67,14 @@ bool Fails(int stage) {
 // Stage 1 fails beInitStream, 2 beEncodeChunkFloatS16NI after chunksBefore
 // successful chunks, 3 beDeinitStream; 0 fails nothing. Stage 4 makes
 // beEncodeChunkFloatS16NI hang after chunksBefore chunks until the shim is
-// configured again. Also resets the records.
+// configured again. Stage 5 silently drops the output of the first chunk after
+// chunksBefore chunks that produced any. Also resets the records.
 SHIM_EXPORT void shimConfigure(int stage, BeErr code, int chunksBefore) {
     g_failStage = stage;
     g_failCode = code;
     g_chunksBeforeFailure = chunksBefore;
     g_chunks = 0;
+    g_dropped = false;
     std::lock_guard lock(g_pathMutex);
     g_vbrHeaderPath.clear();
     g_vbrHeaderCalls = 0;
@@ -110,6 +113,12 @@ SHIM_EXPORT BeErr beEncodeChunkFloatS16NI(BeStream stream, std::uint32_t samples
     if (Fails(4) && g_chunks++ >= g_chunksBeforeFailure)
         while (Fails(4))
             usleep(1000);
+    if (Fails(5) && g_chunks++ >= g_chunksBeforeFailure) {
+        const BeErr result = Real().encodeChunk(stream, samples, left, right, output, outputBytes);
+        if (result == 0 && *outputBytes > 0 && !g_dropped.exchange(true))
+            *outputBytes = 0; // the bytes are lost, and the call still reports success
+        return result;
+    }
     return Real().encodeChunk(stream, samples, left, right, output, outputBytes);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "settings/EncoderSettings.h"
+#include "task/gui/ConvLog.h"
 #include "task/gui/ConvProg.h"
 #include "task/gui/ConvProgTemplate.h"
 #include "tests/support/Mp3Analysis.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tavora::testing {
 namespace {
@@ -48,6 +51,7 @@ protected:
     // showed then, or empty when no window ran.
     std::string Convert(bool selectedOnly) {
         std::string finalTitle;
+        logTexts_.clear();
         QTimer finisher;
         finisher.setInterval(20);
         QObject::connect(&finisher, &QTimer::timeout, [&] {
@@ -55,6 +59,12 @@ protected:
             if (!window || window->windowTitle() != "Finished Converting")
                 return;
             finalTitle = window->windowTitle().toStdString();
+            const task::ConvLogModel& log = *window->Log()->LogModel();
+            for (int row = 0; row < log.rowCount(); ++row)
+                logTexts_.push_back(
+                    log.data(log.index(row, task::ConvLogModel::COL_TEXT), Qt::DisplayRole)
+                        .toString()
+                        .toStdString());
             window->ItemAs<QAbstractButton>(task::IDC_CANCEL)->click();
         });
         finisher.start();
@@ -71,11 +81,31 @@ protected:
             << path;
     }
 
+    int LogCount(const std::string& start) const {
+        return static_cast<int>(
+            std::count_if(logTexts_.begin(), logTexts_.end(),
+                          [&](const std::string& text) { return text.rfind(start, 0) == 0; }));
+    }
+
+    std::vector<std::string> logTexts_; // the progress window's last log
     TempFolder in_, out_;
     filelist::ScopedFileDialogResponder dialog_;
     platform::ScopedMessageResponder boxes_;
     std::unique_ptr<ListWindow> window_;
 };
+
+TEST_F(ConvertTest, EveryMp3IsCheckedUnlessTheSettingsSayNot) {
+    ASSERT_EQ(g_settings().verify, 1) << "the default";
+    ASSERT_EQ(Convert(false), "Finished Converting");
+    EXPECT_EQ(LogCount("Checked by decoding: "), 3) << ::testing::PrintToString(logTexts_);
+    EXPECT_EQ(LogCount("Checked by decoding: 0.60 s of audio, 128 kbit/s CBR, 22050 Hz, mono."), 1);
+
+    g_settings().verify = 0;
+    ASSERT_EQ(Convert(false), "Finished Converting");
+    g_settings().verify = 1;
+    EXPECT_EQ(LogCount("Checked by decoding: "), 0) << ::testing::PrintToString(logTexts_);
+    EXPECT_EQ(LogCount("Converting status: OK."), 3);
+}
 
 TEST_F(ConvertTest, ConvertAllConvertsEveryUsableRow) {
     ASSERT_EQ(Convert(false), "Finished Converting");

@@ -70,6 +70,7 @@ void WalkFrames(const std::vector<uint8_t>& bytes, Mp3Report& r) {
         if (pos + h.length > bytes.size())
             break; // a cut last frame is not counted
         ++r.headerFrames;
+        r.frameSpans.push_back({pos, h.length});
         r.mpegVersion = h.version;
         const uint8_t* tag = &bytes[pos + 4 + h.sideInfo];
         if (first && pos + 4 + h.sideInfo + 8 <= bytes.size() &&

@@ -30,6 +30,10 @@ struct Mp3Report {
     // excluded: equal digests mean the same encoded audio.
     uint64_t audioDigest = 0;
     uint64_t audioBytes = 0;
+    struct Span {
+        size_t offset = 0, length = 0;
+    };
+    std::vector<Span> frameSpans; // where each frame of the walk lies in the file
 };
 
 Mp3Report InspectMp3(const std::string& path);

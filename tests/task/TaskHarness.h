@@ -36,6 +36,7 @@ public:
         task::TaskOptions o;
         o.startDelayMs = 0;
         o.copyTags = false; // the tag step's lines are its own suite's business
+        o.verify = false;   // and so are the check's
         return o;
     }
 

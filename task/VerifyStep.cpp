@@ -1,0 +1,38 @@
+#include "task/VerifyStep.h"
+
+#include "engine/Progress.h"
+#include "settings/EncoderSettings.h"
+
+namespace tavora::task {
+
+verify::Mp3Plan PlanOf(const engine::CConversionTask& job) {
+    verify::Mp3Plan plan;
+    plan.rate = job.targetRate;
+    plan.channels = static_cast<int>(job.targetChannels);
+    plan.samples = job.targetChannels ? job.totalSamples / job.targetChannels : 0;
+    plan.bitrateKbps = g_settings().BitrateKbps();
+    if (job.encoded) {
+        if (const int used = job.encoded->bitrateKbps.load(std::memory_order_acquire); used > 0)
+            plan.bitrateKbps = used;
+        plan.sourcePeak = job.encoded->peak.load(std::memory_order_acquire);
+    }
+    return plan;
+}
+
+bool CheckJobOutput(engine::ConversionState& state, const engine::CConversionTask& job) {
+    const verify::CheckResult result =
+        verify::CheckMp3(job.destPath, PlanOf(job), [&state] { return !state.Running(); });
+    if (!state.Running())
+        return false; // stopped during the check: the job ends as a stopped one does
+    if (result.passed) {
+        engine::PostLog(state,
+                        engine::FormatText(kCheckPassedFormat, result.seconds, result.bitrateKbps,
+                                           result.rate, result.channels == 1 ? "mono" : "stereo"),
+                        engine::LOG_INFO);
+        return true;
+    }
+    engine::PostLog(state, kCheckFailedText + result.reason + kCheckKeptText, engine::LOG_ERROR);
+    return false;
+}
+
+} // namespace tavora::task
