@@ -8,11 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
-<<<<<<< HEAD
-=======
-#include <QStyleFactory>
 #include <QTimer>
->>>>>>> i16b
 #include <QWidget>
 
 #include <cstdio>
