@@ -29,8 +29,12 @@ namespace {
 
 // How often the task passes its flags on to the lanes and sums their counters, in ms.
 constexpr uint32_t kLaneLookMs = 10;
-// How often the window hears of the lanes, in ms: the encoder's own rate.
+// How often the window hears of the progress, in ms: the encoder's own rate.
 constexpr uint32_t kLaneReportMs = 100;
+// The lane list changes at every other report, unless its files change: a
+// list of percentages read by eye needs no more, and the window's share of a
+// core stays near that of one lane.
+constexpr unsigned kLaneListEvery = 2;
 
 // The window of one lane among several: keeps what its job tells it, the log
 // lines in order, for the task to pass on as one block when the job ends, and
@@ -150,6 +154,8 @@ void SumCounters(const LaneBatch& batch) {
 struct Followed {
     uint64_t order = UINT64_MAX;
     std::string destination;
+    unsigned reports = 0;
+    std::vector<uint64_t> listed; // the start orders the lane list shows
 };
 
 // Tells the window what runs: the busy lanes, and the earliest-started job
@@ -171,11 +177,13 @@ void ReportLanes(LaneBatch& batch, Followed& followed) {
 
     auto lanes = std::make_unique<LanesPayload>();
     lanes->lanes = static_cast<int>(batch.lanes.size());
+    std::vector<uint64_t> listed;
     float current = 0.0f;
     for (const Busy& b : busy) {
         const float percent =
             LimitPercent(engine::CurrentPercent(*b.state, task.tasks[b.view.job].totalSamples));
         lanes->rows.push_back({b.view.source, percent});
+        listed.push_back(b.view.order);
         if (&b == &busy.front())
             current = percent;
     }
@@ -194,7 +202,10 @@ void ReportLanes(LaneBatch& batch, Followed& followed) {
                    std::make_unique<JobPathsPayload>(first.view.source, first.view.destination));
         }
     }
-    PostTo(task, WM_CONV_LANES, 0, 0, std::move(lanes));
+    if (followed.reports++ % kLaneListEvery == 0 || listed != followed.listed) {
+        followed.listed = std::move(listed);
+        PostTo(task, WM_CONV_LANES, 0, 0, std::move(lanes));
+    }
     engine::PostProgress(task, current, engine::OverallPercent(task), false);
 }
 
