@@ -13,6 +13,7 @@
 #include "task/TaskTexts.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -110,7 +111,8 @@ struct LaneBatch {
     std::vector<size_t> order;
     std::atomic<size_t> next{0};
     std::atomic<bool> noMoreJobs{false};
-    std::atomic<int> failed{0};
+    // How many jobs ended with each JobResult, for the end of the task.
+    std::array<std::atomic<int>, 4> results{};
     std::mutex startMutex; // a job is taken and its title posted as one step
     std::mutex blockMutex; // one job's block at a time
     std::vector<LaneSlot> lanes;
@@ -262,9 +264,9 @@ void RunLane(LaneBatch& batch, size_t index) {
             batch.lastView = std::move(view);
         }
         task.currentIndex.fetch_add(1, std::memory_order_acq_rel);
+        batch.results[static_cast<size_t>(record.result)].fetch_add(1, std::memory_order_acq_rel);
 
-        if (!IsConverted(record.result)) {
-            batch.failed.fetch_add(1, std::memory_order_acq_rel);
+        if (record.result == JobResult::Failed) {
             // Unless the batch goes on past a failed file, no further job
             // starts; the jobs already running in other lanes finish.
             if (!batch.options.continueAfterFailure)
@@ -296,7 +298,7 @@ void RunLaneThreads(const std::shared_ptr<LaneBatch>& batch) {
     if (threads.empty()) {
         engine::PostLog(state, "The system refused a worker thread.", engine::LOG_ERROR);
         state.Stop();
-        batch->failed.fetch_add(1);
+        batch->results[static_cast<size_t>(JobResult::Failed)].fetch_add(1);
         return;
     }
 
@@ -410,7 +412,7 @@ void ConvertInLanes(const std::shared_ptr<ConversionState>& statePtr, const Task
         RunLaneThreads(batch);
     }
 
-    if (!state.Running() || batch->failed.load() > 0) {
+    if (!state.Running() || batch->results[static_cast<size_t>(JobResult::Failed)].load() > 0) {
         state.Stop();
         PostTo(state, WM_CONV_STOPPED, 0, 0, FinalFigures(*batch, taskStart));
         return; // stopped, or a file failed: no totals, no finish
