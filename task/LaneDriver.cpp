@@ -13,6 +13,7 @@
 #include "task/TaskTexts.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -29,8 +30,12 @@ namespace {
 
 // How often the task passes its flags on to the lanes and sums their counters, in ms.
 constexpr uint32_t kLaneLookMs = 10;
-// How often the window hears of the lanes, in ms: the encoder's own rate.
+// How often the window hears of the progress, in ms: the encoder's own rate.
 constexpr uint32_t kLaneReportMs = 100;
+// The lane list changes at every other report, unless its files change: a
+// list of percentages read by eye needs no more, and the window's share of a
+// core stays near that of one lane.
+constexpr unsigned kLaneListEvery = 2;
 
 // The window of one lane among several: keeps what its job tells it, the log
 // lines in order, for the task to pass on as one block when the job ends, and
@@ -106,7 +111,8 @@ struct LaneBatch {
     std::vector<size_t> order;
     std::atomic<size_t> next{0};
     std::atomic<bool> noMoreJobs{false};
-    std::atomic<int> failed{0};
+    // How many jobs ended with each JobResult, for the end of the task.
+    std::array<std::atomic<int>, 4> results{};
     std::mutex startMutex; // a job is taken and its title posted as one step
     std::mutex blockMutex; // one job's block at a time
     std::vector<LaneSlot> lanes;
@@ -150,6 +156,8 @@ void SumCounters(const LaneBatch& batch) {
 struct Followed {
     uint64_t order = UINT64_MAX;
     std::string destination;
+    unsigned reports = 0;
+    std::vector<uint64_t> listed; // the start orders the lane list shows
 };
 
 // Tells the window what runs: the busy lanes, and the earliest-started job
@@ -171,11 +179,13 @@ void ReportLanes(LaneBatch& batch, Followed& followed) {
 
     auto lanes = std::make_unique<LanesPayload>();
     lanes->lanes = static_cast<int>(batch.lanes.size());
+    std::vector<uint64_t> listed;
     float current = 0.0f;
     for (const Busy& b : busy) {
         const float percent =
             LimitPercent(engine::CurrentPercent(*b.state, task.tasks[b.view.job].totalSamples));
         lanes->rows.push_back({b.view.source, percent});
+        listed.push_back(b.view.order);
         if (&b == &busy.front())
             current = percent;
     }
@@ -194,7 +204,10 @@ void ReportLanes(LaneBatch& batch, Followed& followed) {
                    std::make_unique<JobPathsPayload>(first.view.source, first.view.destination));
         }
     }
-    PostTo(task, WM_CONV_LANES, 0, 0, std::move(lanes));
+    if (followed.reports++ % kLaneListEvery == 0 || listed != followed.listed) {
+        followed.listed = std::move(listed);
+        PostTo(task, WM_CONV_LANES, 0, 0, std::move(lanes));
+    }
     engine::PostProgress(task, current, engine::OverallPercent(task), false);
 }
 
@@ -251,9 +264,9 @@ void RunLane(LaneBatch& batch, size_t index) {
             batch.lastView = std::move(view);
         }
         task.currentIndex.fetch_add(1, std::memory_order_acq_rel);
+        batch.results[static_cast<size_t>(record.result)].fetch_add(1, std::memory_order_acq_rel);
 
-        if (!IsConverted(record.result)) {
-            batch.failed.fetch_add(1, std::memory_order_acq_rel);
+        if (record.result == JobResult::Failed) {
             // Unless the batch goes on past a failed file, no further job
             // starts; the jobs already running in other lanes finish.
             if (!batch.options.continueAfterFailure)
@@ -285,7 +298,7 @@ void RunLaneThreads(const std::shared_ptr<LaneBatch>& batch) {
     if (threads.empty()) {
         engine::PostLog(state, "The system refused a worker thread.", engine::LOG_ERROR);
         state.Stop();
-        batch->failed.fetch_add(1);
+        batch->results[static_cast<size_t>(JobResult::Failed)].fetch_add(1);
         return;
     }
 
@@ -399,7 +412,7 @@ void ConvertInLanes(const std::shared_ptr<ConversionState>& statePtr, const Task
         RunLaneThreads(batch);
     }
 
-    if (!state.Running() || batch->failed.load() > 0) {
+    if (!state.Running() || batch->results[static_cast<size_t>(JobResult::Failed)].load() > 0) {
         state.Stop();
         PostTo(state, WM_CONV_STOPPED, 0, 0, FinalFigures(*batch, taskStart));
         return; // stopped, or a file failed: no totals, no finish

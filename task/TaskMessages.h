@@ -34,6 +34,7 @@ inline constexpr uintptr_t kLogTimerId = 1;
 inline constexpr intptr_t kLogTimerPeriodMs = 1000;
 
 // How one job ended. A job converted with a tag warning has a good MP3.
+// Skipped is for jobs a task leaves out on purpose; none does yet.
 enum class JobResult : int { Converted, ConvertedTagWarning, Failed, Skipped };
 
 inline bool IsConverted(JobResult result) {

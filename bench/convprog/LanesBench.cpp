@@ -68,17 +68,21 @@ WindowRun RunWindow(const filelist::MemoryFileTable& table, const std::string& o
     task::CConvProg w(nullptr, task::TaskOptions{}); // the default start delay included
     if (w.FillTasks(task::MemoryTableRows(table), false) != static_cast<size_t>(kFiles))
         return run;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (w.windowTitle() == "Finished Converting") {
+    // The finish is seen from the title, so that no poll of ours adds to the
+    // GUI thread's time; a stop by an error is looked for only twice a second.
+    QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& title) {
+        if (title == "Finished Converting") {
             run.ok = true;
-            w.EndDialog(0);
-        } else if (!w.State()->Running() && w.State()->taskThread.load() &&
-                   w.State()->taskThread.load()->Finished()) {
-            w.EndDialog(1); // stopped by an error
+            QTimer::singleShot(0, [&] { w.EndDialog(0); });
         }
     });
-    poll.start(20);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const auto thread = w.State()->taskThread.load();
+        if (!run.ok && !w.State()->Running() && thread && thread->Finished())
+            w.EndDialog(1);
+    });
+    poll.start(500);
     const double cpu0 = CpuOf(RUSAGE_SELF), gui0 = CpuOf(RUSAGE_THREAD);
     QElapsedTimer wall;
     wall.start();
