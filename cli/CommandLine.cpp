@@ -103,12 +103,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption noTags("no-tags");
     parser.addOptions({output, bitrate, rate, channels, jobs, help, version, noTags});
 
-    // The parser takes the program name first.
+    // The parser takes the program name first. Each byte goes in as one
+    // character and comes back as that byte: a file name need not be UTF-8,
+    // and it must reach the file system as it was given.
+    const auto bytes = [](const QString& text) { return text.toLatin1().toStdString(); };
     QStringList arguments{QStringLiteral("tavora-convert")};
     for (const std::string& arg : args)
-        arguments << QString::fromStdString(arg);
+        arguments << QString::fromLatin1(arg.data(), static_cast<qsizetype>(arg.size()));
     if (!parser.parse(arguments)) {
-        result.error = parser.errorText().toStdString();
+        result.error = bytes(parser.errorText());
         return result;
     }
     o.help = parser.isSet(help);
@@ -124,13 +127,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         const QStringList values = parser.values(*option);
         if (values.isEmpty())
             continue;
-        if (std::string error = SetOption(o, name, values.last().toStdString()); !error.empty()) {
+        if (std::string error = SetOption(o, name, bytes(values.last())); !error.empty()) {
             result.error = error;
             return result;
         }
     }
     for (const QString& file : parser.positionalArguments())
-        o.files.push_back(file.toStdString());
+        o.files.push_back(bytes(file));
     if (o.files.empty() && !o.help && !o.version) {
         result.error = "no files given";
         return result;

@@ -75,25 +75,25 @@ int CFolderDialog::DoModal() {
 int CFolderDialog::TakeOutcome(const FolderPickerOutcome& outcome) {
     if (!outcome.accepted)
         return kResultCancel;
-    if (outcome.urls.isEmpty() || !outcome.urls.front().isLocalFile())
-        return kResultNoPath;
+    // cleanPath drops a trailing "/" but keeps the root as "/"; the name is
+    // encoded back as the file system spells it.
+    const auto localPath = [](const QUrl& url) {
+        if (!url.isLocalFile())
+            return std::string();
+        std::string path = QFile::encodeName(QDir::cleanPath(url.toLocalFile())).toStdString();
+        return path.size() < kPathField ? path : std::string();
+    };
+    // The first location decides, as with a single choice; a further one
+    // without a local path is left out.
     std::vector<std::string> paths;
     for (const QUrl& url : outcome.urls) {
-        if (!url.isLocalFile())
-            continue;
-        // cleanPath drops a trailing "/" but keeps the root as "/"; the name
-        // is encoded back as the file system spells it.
-        std::string path = QFile::encodeName(QDir::cleanPath(url.toLocalFile())).toStdString();
-        if (path.empty() || path.size() >= kPathField)
-            continue;
-        paths.push_back(std::move(path));
+        std::string path = localPath(url);
+        if (path.empty() && paths.empty())
+            return kResultNoPath;
+        if (!path.empty())
+            paths.push_back(std::move(path));
     }
-    if (paths.empty() || paths.front().empty())
-        return kResultNoPath;
-    // The first chosen location decides, as with a single choice.
-    if (!outcome.urls.front().isLocalFile() ||
-        QFile::encodeName(QDir::cleanPath(outcome.urls.front().toLocalFile())).toStdString() !=
-            paths.front())
+    if (paths.empty())
         return kResultNoPath;
     selectedPath_ = paths.front();
     selectedPaths_ = std::move(paths);

@@ -92,6 +92,16 @@ void ReportGuiCaller::Close() {
     delete receiver;
 }
 
+bool ReportGuiCaller::Post(std::function<void()> fn) {
+    auto call = std::make_shared<PendingCall>();
+    call->fn = std::move(fn);
+    std::lock_guard lock(gate_->mutex);
+    if (!gate_->receiver)
+        return false;
+    QCoreApplication::postEvent(gate_->receiver, new CallEvent(std::move(call)));
+    return true;
+}
+
 bool ReportGuiCaller::Call(std::function<void()> fn) {
     const std::shared_ptr<Gate> gate = gate_;
     auto call = std::make_shared<PendingCall>();

@@ -24,6 +24,11 @@ public:
     // fn is rethrown here. Never call from the GUI thread itself.
     bool Call(std::function<void()> fn);
 
+    // Queues fn to run on the GUI thread and returns at once: false when the
+    // caller is closed (fn never runs). fn must not throw; it is dropped
+    // unrun if the caller closes first.
+    bool Post(std::function<void()> fn);
+
     // Refuses further calls and releases waiting callers. GUI thread only.
     void Close();
 

@@ -11,7 +11,6 @@
 #include "platform/MessageBox.h"
 #include "task/gui/ConvProg.h"
 
-
 #include <algorithm>
 #include <vector>
 
@@ -72,6 +71,7 @@ void CFileCommands::OpenSelectedFile() {
     if (platform::ShowMessage(host_.Window(), kFileNotFoundText, platform::MsgButtons::YesNo,
                               platform::MsgIcon::Exclamation) != platform::MsgResult::Yes)
         return;
+    loader_.SettleForCommand();
     BusyScope busy(loader_.ListBusyFlag());
     // The box let events run: find the row again rather than trust its index.
     const int now = FirstSelectedRow();

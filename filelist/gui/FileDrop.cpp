@@ -55,11 +55,11 @@ bool CanDrop(const QMimeData* mime) {
 } // namespace
 
 FileDropTarget::FileDropTarget(controls::CReportCtrl& list, QWidget* boxOwner, AddPaths add)
-    : QObject(&list), list_(list), boxOwner_(boxOwner), add_(std::move(add)) {
-    list_.viewport()->setAcceptDrops(true);
-    list_.setAcceptDrops(true);
-    indicator_ = new DropIndicator(list_.viewport());
-    list_.viewport()->installEventFilter(this);
+    : QObject(&list), boxOwner_(boxOwner), add_(std::move(add)), viewport_(list.viewport()) {
+    viewport_->setAcceptDrops(true);
+    list.setAcceptDrops(true);
+    indicator_ = new DropIndicator(viewport_);
+    viewport_->installEventFilter(this);
 }
 
 FileDropTarget::~FileDropTarget() = default;
@@ -72,7 +72,7 @@ void FileDropTarget::ShowIndicator(bool shown) {
     if (!indicator_)
         return;
     if (shown) {
-        indicator_->setGeometry(list_.viewport()->rect());
+        indicator_->setGeometry(viewport_->rect());
         indicator_->raise();
         indicator_->show();
     } else {
@@ -81,7 +81,7 @@ void FileDropTarget::ShowIndicator(bool shown) {
 }
 
 bool FileDropTarget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != list_.viewport())
+    if (watched != viewport_)
         return false;
     switch (event->type()) {
     case QEvent::DragEnter:

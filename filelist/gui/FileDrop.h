@@ -38,10 +38,12 @@ protected:
 private:
     void ShowIndicator(bool shown);
 
-    controls::CReportCtrl& list_;
     QWidget* boxOwner_;
     AddPaths add_;
-    QWidget* indicator_ = nullptr; // a child of the list's viewport
+    // The list's viewport, kept from the start: its events still come while
+    // the list is being destroyed, when the list can no longer be asked.
+    QWidget* viewport_ = nullptr;
+    QWidget* indicator_ = nullptr; // a child of the viewport
 };
 
 } // namespace tavora::filelist

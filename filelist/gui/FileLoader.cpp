@@ -58,6 +58,11 @@ struct CFileLoader::Shared {
     // at a flush or before a bulk command.
     std::mutex pendingMutex;
     LoadBatch pending;
+    std::string reading; // the file the worker reads now; under pendingMutex
+    // A call to take the pending rows is on its way to the GUI thread.
+    std::atomic<bool> takePosted{false};
+    // The list refused a row: the run ends.
+    std::atomic<bool> listGone{false};
 };
 
 std::string LoadNoticeText(int alreadyListed, int unreadableFolders) {
@@ -222,25 +227,48 @@ unsigned CFileLoader::RunWorker(const std::shared_ptr<Shared>& shared, CFileLoad
         return 0;
 
     RunEnd end;
-    bool listGone = false;
+    shared->listGone.store(false, std::memory_order_release);
+    shared->takePosted.store(false, std::memory_order_release);
     int pendingRows = 0;
-    auto lastFlush = std::chrono::steady_clock::now();
-    const auto flush = [&](const std::string& next) {
-        bool applied = false;
-        if (!gui.Call([&] { applied = loader->ApplyPending(next); }) || !applied)
-            listGone = true;
+    auto lastPost = std::chrono::steady_clock::now();
+    // The worker never waits for the list: it asks the GUI thread to take the
+    // rows read so far and reads on, so a busy GUI thread does not hold up
+    // the disk, nor the disk the GUI thread.
+    const auto postTake = [&] {
+        if (shared->takePosted.exchange(true, std::memory_order_acq_rel))
+            return;
+        gui.Post([loader, shared] {
+            shared->takePosted.store(false, std::memory_order_release);
+            std::string reading;
+            {
+                std::lock_guard<std::mutex> lock(shared->pendingMutex);
+                reading = shared->reading;
+            }
+            bool applied = false;
+            try {
+                applied = loader->ApplyPending(reading);
+            } catch (...) {
+            }
+            if (!applied)
+                shared->listGone.store(true, std::memory_order_release);
+        });
         pendingRows = 0;
-        lastFlush = std::chrono::steady_clock::now();
+        lastPost = std::chrono::steady_clock::now();
     };
     // One file: false ends the run.
     const auto stage = [&](const WalkedFile& file) {
         // The flag is checked once per file: Cancel, another Add, a bulk
         // command or the close sequence end the run here.
-        if (shared->listBusy.load(std::memory_order_acquire) != 1 || listGone)
+        if (shared->listBusy.load(std::memory_order_acquire) != 1 ||
+            shared->listGone.load(std::memory_order_acquire))
             return false;
+        {
+            std::lock_guard<std::mutex> lock(shared->pendingMutex);
+            shared->reading = file.path;
+        }
         if (pendingRows >= kBatchRows ||
-            std::chrono::steady_clock::now() - lastFlush >= kBatchInterval)
-            flush(file.path);
+            std::chrono::steady_clock::now() - lastPost >= kBatchInterval)
+            postTake();
         LoadBatch one;
         stager(one, file);
         if (!one.Empty()) {
@@ -265,10 +293,14 @@ unsigned CFileLoader::RunWorker(const std::shared_ptr<Shared>& shared, CFileLoad
     } catch (...) {
         end.failed = true;
     }
-    // The files read before a failure are added too.
+    // The files read before a failure are added too; the calls posted before
+    // this one have run when it runs.
     try {
-        if (!listGone)
-            flush(std::string());
+        bool applied = true;
+        if (!shared->listGone.load(std::memory_order_acquire) &&
+            !gui.Call([&] { applied = loader->ApplyPending(std::string()); }))
+            return 0;
+        (void)applied;
     } catch (...) {
         end.failed = true;
     }

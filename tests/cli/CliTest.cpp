@@ -264,6 +264,43 @@ TEST_F(Cli, RelativeNonAsciiNamesAndExistingFilesKept) {
     ExpectMp3(root / "out/Ünï cødé (2).mp3", 44100, 2, 128, 0.5);
 }
 
+// A folder stands for its Ogg files and those of its subfolders, walked as
+// Add Folder walks; a name that is not UTF-8 keeps its bytes from the walk or
+// the argument to the MP3's name and the log; a file named twice is taken once.
+TEST_F(Cli, FoldersAreWalkedAndNamesKeepTheirBytes) {
+    ASSERT_TRUE(fx::WriteTree(
+        root / "lib",
+        {"Album/01 One.ogg", "Album/Disc 2/02 Two.OGA", "Album/.hidden/no.ogg", "Album/notes.txt"},
+        {44100, 2, 0.3}));
+    const std::string latin1 = root / "src/Caf\xE9.ogg";
+    ASSERT_TRUE(fx::WriteTree(root / "src", {"Caf\xE9.ogg"}, {44100, 2, 0.3}));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> mp3s;
+    } cases[] = {
+        {{root / "lib/Album", root / "lib/Album/01 One.ogg"}, {"01 One.mp3", "02 Two.mp3"}},
+        {{latin1}, {"Caf\xE9.mp3"}},
+        {{root / "src"}, {"Caf\xE9.mp3"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(root / "out");
+        std::vector<std::string> args = {"--output", root / "out", "-j1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = Run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        std::vector<std::string> made;
+        for (const auto& item : std::filesystem::directory_iterator(root / "out"))
+            made.push_back(item.path().filename().string());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, c.mp3s) << r.out;
+        for (const std::string& mp3 : c.mp3s) {
+            ExpectMp3(root / ("out/" + mp3), 44100, 2, 128, 0.3);
+            EXPECT_TRUE(Contains(r.out, "Destination: " + root / ("out/" + mp3) + ".")) << r.out;
+        }
+        EXPECT_TRUE(Contains(r.out, "Finished converting, all done")) << r.out;
+    }
+}
+
 class CliSignals : public Cli, public ::testing::WithParamInterface<int> {};
 
 // Ctrl+C, SIGTERM and SIGHUP all cut the current file short and keep it.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavora::testing {
 namespace {
 
@@ -106,6 +108,59 @@ TEST_F(CommandsTest, RenameNeverReplacesAFileNorLeavesTheFolder) {
     EXPECT_EQ(ReadBytes(folder_ / "a.ogg"), before);
     EXPECT_EQ(ReadBytes(folder_ / "c.ogg"), target);
     EXPECT_FALSE(platform::FileExists(folder_.Path() + "/../up.ogg"));
+}
+
+// A double click is the row's Convert Selected; it never opens the name
+// editor, whether or not the row was selected before, and whether or not it
+// converts (an unusable row opens no progress window).
+TEST_F(CommandsTest, DoubleClickOnANameNeverStartsAnEdit) {
+    ASSERT_TRUE(WriteText(folder_ / "broken.ogg", "not an ogg stream"));
+    window_->Dlg().AddPaths({folder_ / "broken.ogg"});
+    ASSERT_TRUE(window_->Loader().WaitUntilIdle(20000));
+    // Sorted in: a, b, broken, c.
+    const int row = 2;
+    ASSERT_EQ(window_->List().GetCellText(row, COL_NAME), "broken.ogg");
+    for (const bool selectedBefore : {false, true}) {
+        Select(selectedBefore ? std::initializer_list<int>{row} : std::initializer_list<int>{});
+        if (selectedBefore)
+            window_->List().ApplyItemFlags(row, controls::ITEM_FOCUSED);
+        QWidget* viewport = window_->List().viewport();
+        const QPoint at =
+            window_->List().visualRect(window_->List().model()->index(row, COL_NAME)).center();
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        Settle();
+        EXPECT_FALSE(window_->List().IsCellEditing()) << selectedBefore;
+        EXPECT_EQ(window_->List().GetCellText(row, COL_NAME), "broken.ogg");
+    }
+    EXPECT_EQ(boxes_->Count(), 0u);
+}
+
+// An edit that leaves a name which is not UTF-8 as it was renames nothing,
+// although the editor shows it with replacement characters.
+TEST_F(CommandsTest, UnchangedEditOfANonUtf8NameRenamesNothing) {
+    ASSERT_TRUE(WriteOgg(folder_ / "Caf\xE9.ogg", {.seconds = 0.5}));
+    window_->Dlg().AddPaths({folder_ / "Caf\xE9.ogg"});
+    ASSERT_TRUE(window_->Loader().WaitUntilIdle(20000));
+    const std::vector<std::string> names = window_->Column(COL_NAME);
+    const int row =
+        static_cast<int>(std::find(names.begin(), names.end(), "Caf\xE9.ogg") - names.begin());
+    ASSERT_LT(row, window_->Rows());
+    Select({row});
+    QTest::keyClick(&window_->List(), Qt::Key_F2);
+    ASSERT_TRUE(window_->List().IsCellEditing());
+    QTest::keyClick(reinterpret_cast<QWidget*>(window_->List().Editor()), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(window_->List().GetCellText(row, COL_NAME), "Caf\xE9.ogg");
+    EXPECT_TRUE(platform::FileExists(folder_ / "Caf\xE9.ogg"));
+    EXPECT_EQ(boxes_->Count(), 0u);
+}
+
+// The selection summary reads the rows' states once, however many are selected.
+TEST_F(CommandsTest, SelectionSummaryIsOnePass) {
+    Select({0, 1, 2});
+    const uint64_t before = window_->List().RowStateReads();
+    EXPECT_EQ(window_->Dlg().SelectionSummaryText().substr(0, 20), "3 file(s) selected, ");
+    EXPECT_EQ(window_->List().RowStateReads() - before, 1u);
 }
 
 TEST_F(CommandsTest, RemoveAndSelectAllUpdateTheStatusPanes) {

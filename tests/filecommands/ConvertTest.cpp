@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavora::testing {
 namespace {
 
@@ -97,6 +99,28 @@ TEST_F(ConvertTest, ConvertSelectedConvertsOnlyTheSelection) {
     list.ApplyItemFlagsToAll(controls::ITEM_ANY, controls::ITEM_UNSELECTED);
     list.ApplyItemFlags(2, controls::ITEM_SELECTED);
     EXPECT_EQ(Convert(true), "");
+}
+
+// A name that is not UTF-8, found by a folder walk, is shown with a
+// replacement character but converted under its own bytes.
+TEST_F(ConvertTest, NonUtf8NameFromAFolderKeepsItsBytesInTheMp3) {
+    TempFolder library;
+    ASSERT_TRUE(WriteTree(library.Path(), {"Album/Caf\xE9.ogg"}, {44100, 2, 0.5}));
+    window_->Dlg().AddPaths({library / "Album"});
+    ASSERT_TRUE(window_->Loader().WaitUntilIdle(20000));
+    Settle();
+    auto& list = window_->List();
+    const std::vector<std::string> names = window_->Column(filelist::COL_NAME);
+    const auto it = std::find(names.begin(), names.end(), "Caf\xE9.ogg");
+    ASSERT_NE(it, names.end());
+    const int row = static_cast<int>(it - names.begin());
+    EXPECT_EQ(list.GetCellText(row, filelist::COL_PATH), library / "Album/");
+    list.ApplyItemFlagsToAll(controls::ITEM_ANY, controls::ITEM_UNSELECTED);
+    list.ApplyItemFlags(row, controls::ITEM_SELECTED);
+    ASSERT_EQ(Convert(true), "Finished Converting");
+    ExpectDecodes(out_ / "Caf\xE9.mp3", 44100, 2, 0.5);
+    EXPECT_FALSE(platform::FileExists(out_ / "Caf\xEF\xBF\xBD.mp3"));
+    EXPECT_EQ(boxes_->Count(), 0u);
 }
 
 TEST_F(ConvertTest, RefusedWhileLoadingOrSorting) {

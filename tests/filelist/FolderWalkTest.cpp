@@ -55,6 +55,8 @@ protected:
         // A link back up the tree, and a second way into one album.
         ASSERT_EQ(::symlink("..", (root_ / "Music/Artist/Up").c_str()), 0);
         ASSERT_EQ(::symlink("Artist/Album One", (root_ / "Music/Again").c_str()), 0);
+        // A folder no walk can open, whoever runs the test.
+        ASSERT_TRUE(MakeTooDeepFolder(root_ / "Music/Deep"));
         // A link to nowhere is no file.
         ASSERT_EQ(::symlink("missing.ogg", (root_ / "Music/Gone.ogg").c_str()), 0);
     }
@@ -84,10 +86,10 @@ TEST_F(FolderWalkTest, TreeGivesEveryOggFileOnceWithItsRelativeFolder) {
         expected.push_back({"Music/Locked/inside.ogg", "Music/Locked"});
     EXPECT_EQ(walked.files, expected);
     EXPECT_EQ(walked.summary.files, static_cast<int>(expected.size()));
-    EXPECT_EQ(walked.summary.unreadableFolders, locked ? 1 : 0);
+    EXPECT_EQ(walked.summary.unreadableFolders, locked ? 2 : 1);
     EXPECT_FALSE(walked.summary.stopped);
     if (!locked)
-        GTEST_LOG_(INFO) << "running as root: the unreadable folder case is left out";
+        GTEST_LOG_(INFO) << "running as root: only the too deep folder is unreadable";
 }
 
 TEST_F(FolderWalkTest, FolderGivenWithTrailingSlashOrAsALinkKeepsItsOwnName) {

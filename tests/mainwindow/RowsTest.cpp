@@ -4,12 +4,15 @@
 #include "controls/ReportCtrl.h"
 #include "filelist/FileColumns.h"
 #include "filelist/FileEntry.h"
+#include "filelist/gui/FileDrop.h"
 #include "filelist/gui/MainWindowIds.h"
 #include "filelist/gui/MainWindowTexts.h"
 #include "tests/support/OggFixture.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QPalette>
 #include <QTest>
 
@@ -171,6 +174,31 @@ TEST_F(MainWindowFixture, TwoThousandRowsScreenshot) {
     w.grab().save(folder + "/main-2000-rows.png");
     if (const int hold = qEnvironmentVariableIntValue("TAVORA_SCREENSHOT_HOLD_MS"))
         QTest::qWait(hold);
+}
+
+// A drag from a file manager over the list, for the eye: the frame marks
+// where the drop lands, in the palette's highlight colour.
+TEST_F(MainWindowFixture, DragOverTheListShowsTheDropFrameScreenshot) {
+    CQUIVDlg& w = Open();
+    AddFiles(MakeOggCopies(12, "Prelude"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder_))});
+    QWidget* viewport = w.List()->viewport();
+    const QPoint at = viewport->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    ASSERT_TRUE(w.DropTarget()->IndicatorShown());
+    Settle();
+    const QString folder = QStringLiteral(TAVORA_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    w.grab().save(folder + "/main-drag-over.png");
+    if (const int hold = qEnvironmentVariableIntValue("TAVORA_SCREENSHOT_HOLD_MS"))
+        QTest::qWait(hold);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(viewport, &leave);
+    EXPECT_FALSE(w.DropTarget()->IndicatorShown());
 }
 
 } // namespace

@@ -88,21 +88,40 @@ TEST(FolderDialogTest, EachOutcomeMapsToItsResult) {
         FolderPickerOutcome outcome;
         int result;
         std::string path; // the selected path afterwards
+        std::vector<std::string> paths = {};
     } cases[] = {
-        {"a folder", {true, {QUrl::fromLocalFile("/srv/music/")}}, 1, "/srv/music"},
-        {"the root keeps its slash", {true, {QUrl::fromLocalFile("/")}}, 1, "/"},
-        {"a remote folder has no path", {true, {QUrl("sftp://host/music")}}, -1, "/before"},
-        {"chosen but nothing given", {true, {}}, -1, "/before"},
-        {"cancelled", {false, {QUrl::fromLocalFile("/srv")}}, 2, "/before"},
+        {"a folder", {true, {QUrl::fromLocalFile("/srv/music/")}}, 1, "/srv/music", {"/srv/music"}},
+        {"several folders, a remote one left out",
+         {true,
+          {QUrl::fromLocalFile("/srv/a"), QUrl("sftp://host/music"),
+           QUrl::fromLocalFile("/srv/b/")}},
+         1,
+         "/srv/a",
+         {"/srv/a", "/srv/b"}},
+        {"a remote first choice decides",
+         {true, {QUrl("sftp://host/music"), QUrl::fromLocalFile("/srv/a")}},
+         -1,
+         "/before",
+         {"/before"}},
+        {"the root keeps its slash", {true, {QUrl::fromLocalFile("/")}}, 1, "/", {"/"}},
+        {"a remote folder has no path",
+         {true, {QUrl("sftp://host/music")}},
+         -1,
+         "/before",
+         {"/before"}},
+        {"chosen but nothing given", {true, {}}, -1, "/before", {"/before"}},
+        {"cancelled", {false, {QUrl::fromLocalFile("/srv")}}, 2, "/before", {"/before"}},
         {"a path longer than the field",
          {true, {QUrl::fromLocalFile(QString(5000, 'p').prepend('/'))}},
          -1,
-         "/before"},
+         "/before",
+         {"/before"}},
     };
     for (const auto& c : cases) {
         CFolderDialog picker("t", std::nullopt, nullptr, 0);
         ASSERT_EQ(picker.TakeOutcome({true, {QUrl::fromLocalFile("/before")}}), 1);
         EXPECT_EQ(picker.TakeOutcome(c.outcome), c.result) << c.name;
         EXPECT_EQ(picker.SelectedPath(), c.path) << c.name;
+        EXPECT_EQ(picker.SelectedPaths(), c.paths) << c.name;
     }
 }

@@ -1,7 +1,9 @@
 #include "tests/support/OggFixture.h"
 
 #include <cctype>
+#include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +226,66 @@ bool FolderPermissionsBind(const std::string& scratch) {
     return binds;
 }
 
+bool MakeTooDeepFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0755) != 0)
+        return false;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string name(200, 'd');
+    size_t length = folder.size();
+    // Made relative to the folder above, as no full path could name them.
+    while (fd >= 0 && length <= PATH_MAX + name.size()) {
+        if (::mkdirat(fd, name.c_str(), 0755) != 0) {
+            ::close(fd);
+            return false;
+        }
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        length += name.size() + 1;
+    }
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+namespace {
+
+// Removes everything below the open folder fd, relative to it, so no path
+// length limits it.
+void RemoveBelow(int fd) {
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::pair<std::string, bool>> items;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        const bool folder = ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISDIR(st.st_mode);
+        items.emplace_back(name, folder);
+    }
+    for (const auto& [name, folder] : items) {
+        if (folder) {
+            ::fchmodat(::dirfd(dir), name.c_str(), 0755, 0);
+            const int child =
+                ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (child >= 0)
+                RemoveBelow(child);
+            ::unlinkat(::dirfd(dir), name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 bool TruncateTo(const std::string& path, uint64_t size) {
     std::error_code ec;
     std::filesystem::resize_file(path, size, ec);
@@ -253,6 +315,11 @@ TempFolder::~TempFolder() {
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
+    // Folder by folder from the top, so a locked folder or one too deep for a
+    // full path goes too.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        RemoveBelow(fd);
     std::filesystem::remove_all(path_, ec);
 }
 

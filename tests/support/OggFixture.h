@@ -55,6 +55,10 @@ bool WriteTree(const std::string& root, const std::vector<std::string>& files,
 // Whether a folder without permissions stops this process from listing it;
 // not so for root, which reads any folder. Tries it once in scratch.
 bool FolderPermissionsBind(const std::string& scratch);
+// Makes folder with a chain of subfolders below it whose full path is longer
+// than the system takes: the deepest ones cannot be opened by their path, not
+// even by root. A folder no walk can read, on any account. TempFolder removes it.
+bool MakeTooDeepFolder(const std::string& folder);
 std::string ReadText(const std::string& path);
 
 // A fresh empty folder under the system's temp folder, removed by the destructor.

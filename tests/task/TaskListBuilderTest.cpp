@@ -23,6 +23,7 @@ struct RowSpec {
     uint64_t totalSamples = 88200;
     bool selected = false;
     int32_t unusable = 0;
+    const char* relativeFolder = "";
 };
 
 void AddRow(MemoryFileTable& table, const RowSpec& r) {
@@ -35,6 +36,7 @@ void AddRow(MemoryFileTable& table, const RowSpec& r) {
     e.sampleRate = r.rate;
     e.channels = r.channels;
     e.totalSamples = r.totalSamples;
+    e.relativeFolder = r.relativeFolder;
     table.At(row).selected = r.selected;
 }
 
@@ -51,11 +53,13 @@ TEST(BuildTaskList, TurnsUsableRowsIntoJobs) {
     MemoryFileTable table;
     AddRow(table, {"song.ogg", "/music/", 44100, 2, 88200});
     AddRow(table, {"broken.ogg", "/music/", 0, 0, 0, false, 1});
-    AddRow(table, {"my song.Ogg", "/music/Ünï/", 48000, 2, 480000});
+    AddRow(table, {"my song.Ogg", "/music/Ünï/", 48000, 2, 480000, false, 0, "Ünï"});
+    AddRow(table,
+           {"Caf\xE9.ogg", "/music/Albums/Caf\xE9/", 44100, 2, 88200, false, 0, "Albums/Caf\xE9"});
     ConversionState state;
     const auto settings = SettingsFor(dir.Path() + "/");
-    EXPECT_EQ(BuildTaskList(state, MemoryTableRows(table), false, settings), 2u);
-    ASSERT_EQ(state.tasks.size(), 2u);
+    EXPECT_EQ(BuildTaskList(state, MemoryTableRows(table), false, settings), 3u);
+    ASSERT_EQ(state.tasks.size(), 3u);
 
     const auto& a = state.tasks[0];
     EXPECT_EQ(a.sourcePath, "/music/song.ogg");
@@ -78,7 +82,17 @@ TEST(BuildTaskList, TurnsUsableRowsIntoJobs) {
     EXPECT_EQ(b.totalSamples, 441000u);
     EXPECT_EQ(b.sourceSamples, 480000u) << "the probed length, to check the decoding against";
 
-    EXPECT_EQ(state.overallTotal.load(), 88200u + 441000u);
+    // A file of an added folder keeps its relative folder; names keep their bytes.
+    EXPECT_EQ(a.relativeFolder, "");
+    EXPECT_EQ(b.relativeFolder, "Ünï");
+    const auto& c = state.tasks[2];
+    EXPECT_EQ(c.sourcePath, "/music/Albums/Caf\xE9/Caf\xE9.ogg");
+    EXPECT_EQ(c.destPath, dir / "Caf\xE9.mp3");
+    EXPECT_EQ(c.relativeFolder, "Albums/Caf\xE9");
+    const engine::CConversionTask copy(c); // the copy the lanes work on
+    EXPECT_EQ(copy.relativeFolder, c.relativeFolder);
+
+    EXPECT_EQ(state.overallTotal.load(), 88200u + 441000u + 88200u);
 }
 
 TEST(BuildTaskList, SelectedOnlyTakesSelectedUsableRows) {
