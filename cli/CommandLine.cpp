@@ -103,8 +103,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const QCommandLineOption noTags("no-tags");
     const QCommandLineOption fullRange("full-range");
     const QCommandLineOption noVerify("no-verify");
-    parser.addOptions(
-        {output, bitrate, rate, channels, jobs, help, version, noTags, fullRange, noVerify});
+    const QCommandLineOption stopOnError("stop-on-error");
+    const QCommandLineOption skipExisting("skip-existing");
+    const QCommandLineOption keepFolders("keep-folders");
+    parser.addOptions({output, bitrate, rate, channels, jobs, help, version, noTags, fullRange,
+                       noVerify, stopOnError, skipExisting, keepFolders});
 
     // The parser takes the program name first. Each byte goes in as one
     // character and comes back as that byte: a file name need not be UTF-8,
@@ -123,6 +126,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (parser.isSet(fullRange))
         o.sound = kSoundFullRange;
     o.verify = !parser.isSet(noVerify);
+    o.stopOnError = parser.isSet(stopOnError);
+    o.skipExisting = parser.isSet(skipExisting);
+    o.keepFolders = parser.isSet(keepFolders);
     const std::pair<const QCommandLineOption*, const char*> valued[] = {{&output, "--output"},
                                                                         {&bitrate, "--bitrate"},
                                                                         {&rate, "--rate"},
@@ -169,12 +175,17 @@ void ApplyOptions(const CliOptions& options, EncoderSettings& settings) {
         settings.sound = *options.sound;
     if (!options.verify)
         settings.verify = 0;
+    if (options.skipExisting)
+        settings.existing = kExistingSkip;
+    if (options.keepFolders)
+        settings.keepFolders = 1;
 }
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
            " [-o DIR] [-b KBPS] [-r auto|HZ] [-c auto|mono|stereo] [-j N] [--full-range]\n"
-           "       [--no-tags] [--no-verify] FILE|FOLDER...\n"
+           "       [--no-tags] [--no-verify] [--stop-on-error] [--skip-existing] [--keep-folders]\n"
+           "       FILE|FOLDER...\n"
            "Converts Ogg Vorbis files into constant-bit-rate MP3 files. A folder stands for the\n"
            "Ogg files in it and in its subfolders (hidden ones left out).\n"
            "\n"
@@ -191,18 +202,24 @@ std::string UsageText(const std::string& program) {
            "                         instead of the voice band (100 Hz to 7 kHz, 10-bit samples)\n"
            "      --no-tags          leave out the tags and pictures of the sources\n"
            "      --no-verify        do not check each MP3 by decoding it\n"
+           "      --stop-on-error    end the run at the first file that fails (by default the\n"
+           "                         next file follows)\n"
+           "      --skip-existing    skip a file whose MP3 is already there and complete (one\n"
+           "                         cut short or not ours is kept; the new MP3 gets a number)\n"
+           "      --keep-folders     keep the folders of the folders named below DIR\n"
            "  -h, --help             show this text\n"
            "      --version          show the version\n"
            "\n"
            "Defaults come from Config.ini in the Tavora data folder; options change this run "
            "only.\n"
            "Unusable files are named on stderr and skipped, as the file list skips them.\n"
-           "A file that fails is reported on stderr and the next one follows; a summary ends "
-           "the run.\n"
+           "A file that fails is reported on stderr and the next one follows (unless\n"
+           "--stop-on-error); a summary ends the run.\n"
            "Ctrl+C (or SIGTERM, SIGHUP) cuts the current file short; it is flushed and kept\n"
            "as an incomplete MP3 without the source's tags, and no further file is converted.\n"
            "A closed output (as with '| head') stops the printing, not the conversion.\n"
-           "Exit status: 0 when every named file converted; 1 when a named file was missing or\n"
+           "Exit status: 0 when every named file converted (or was already); 1 when a named file "
+           "was missing or\n"
            "unusable, a file failed, the run was stopped by SIGTERM or SIGHUP, or no file was\n"
            "usable; 2 for a usage error. After Ctrl+C the program ends by SIGINT.\n";
 }

@@ -21,8 +21,11 @@ struct CliOptions {
     std::vector<std::string> files;
     bool help = false;
     bool version = false;
-    bool copyTags = true; // --no-tags clears it
-    bool verify = true;   // --no-verify clears it
+    bool copyTags = true;      // --no-tags clears it
+    bool verify = true;        // --no-verify clears it
+    bool stopOnError = false;  // --stop-on-error: a failed file ends the run
+    bool skipExisting = false; // --skip-existing sets Existing to skip
+    bool keepFolders = false;  // --keep-folders sets KeepFolders
 };
 
 struct ParseResult {
@@ -36,7 +39,8 @@ struct ParseResult {
 // or "-nvalue"; "--" ends the options. Values must be in the settings' tables.
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
-// Overrides the settings with the given options (--no-verify turns the check off).
+// Overrides the settings with the given options (--no-verify turns the check off,
+// --skip-existing and --keep-folders turn theirs on).
 void ApplyOptions(const CliOptions& options, EncoderSettings& settings);
 
 std::string UsageText(const std::string& program);

@@ -114,7 +114,7 @@ void ConsoleView::Handle(platform::Message& msg) {
     case engine::WM_CONV_LOG:
         if (auto line = msg.TakePayload<engine::LogPayload>()) {
             const int level = static_cast<int>(msg.lParam);
-            if (!outcomes_.empty() && level == engine::LOG_ERROR && line->text != kStatusErrorText)
+            if (inJob_ && level == engine::LOG_ERROR && line->text != kStatusErrorText)
                 outcomes_.back().errors.push_back(line->text);
             AddLogLine(line->text, level);
         }
@@ -128,7 +128,11 @@ void ConsoleView::Handle(platform::Message& msg) {
         state_->Stop();
         finished_ = true;
         ShowProgress(100.0f, 100.0f);
-        AddLogLine(kFinishedText, engine::LOG_INFO);
+        // A batch that went on past a failed file ends, but not "all done":
+        // its summary says what failed.
+        if (std::none_of(outcomes_.begin(), outcomes_.end(),
+                         [](const JobOutcome& o) { return !o.converted && !o.skipped; }))
+            AddLogLine(kFinishedText, engine::LOG_INFO);
         break;
     case WM_CONV_SET_PATHS:
         if (auto paths = msg.TakePayload<JobPathsPayload>())
@@ -136,12 +140,19 @@ void ConsoleView::Handle(platform::Message& msg) {
         break;
     case WM_CONV_JOB_LINES:
         // Each job's lines follow this, before anything can fail.
-        if (msg.wParam < state_->tasks.size())
-            outcomes_.push_back({state_->tasks[msg.wParam].sourcePath, false, {}});
+        if (msg.wParam < state_->tasks.size()) {
+            outcomes_.push_back({state_->tasks[msg.wParam].sourcePath, false, false, {}});
+            inJob_ = true;
+        }
         break;
     case WM_CONV_JOB_END:
-        if (!outcomes_.empty())
-            outcomes_.back().converted = IsConverted(static_cast<JobResult>(msg.lParam));
+        // The task's summary lines that follow the last job are no job's.
+        inJob_ = false;
+        if (!outcomes_.empty()) {
+            const auto result = static_cast<JobResult>(msg.lParam);
+            outcomes_.back().converted = IsConverted(result);
+            outcomes_.back().skipped = result == JobResult::Skipped;
+        }
         break;
     default:
         break; // the log timer: a terminal has no column to fit

@@ -29,6 +29,7 @@ void KeepStandardStreamsOpen();
 struct JobOutcome {
     std::string source;
     bool converted = false;
+    bool skipped = false;            // its MP3 was already there, complete
     std::vector<std::string> errors; // the job's error lines, in order
 };
 
@@ -69,6 +70,7 @@ private:
     std::vector<JobOutcome> outcomes_;
     bool live_;
     bool finished_ = false;
+    bool inJob_ = false; // between a job's first line and its end
     unsigned lanes_ = 1;
     std::string fileName_;
     std::string progressLine_; // shown on status_, empty when none

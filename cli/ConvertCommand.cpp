@@ -108,17 +108,22 @@ void PrintSummary(std::FILE* out, const std::vector<JobOutcome>& outcomes, size_
     if (StreamClosed(out))
         return;
     size_t converted = 0;
-    for (const JobOutcome& o : outcomes)
+    size_t already = 0;
+    for (const JobOutcome& o : outcomes) {
         converted += o.converted;
-    const size_t failed = outcomes.size() - converted;
+        already += o.skipped;
+    }
+    const size_t failed = outcomes.size() - converted - already;
     const size_t notStarted = jobs - outcomes.size();
-    std::fprintf(out, "\nConverted: %zu. Failed: %zu. Skipped: %zu.", converted, failed,
-                 skipped.size());
+    std::fprintf(out, "\nConverted: %zu.", converted);
+    if (already)
+        std::fprintf(out, " Already converted: %zu.", already);
+    std::fprintf(out, " Failed: %zu. Skipped: %zu.", failed, skipped.size());
     if (notStarted)
         std::fprintf(out, " Not started: %zu.", notStarted);
     std::fputs("\n", out);
     for (const JobOutcome& o : outcomes)
-        if (!o.converted) {
+        if (!o.converted && !o.skipped) {
             std::string reasons;
             for (const std::string& e : o.errors)
                 reasons += (reasons.empty() ? "" : "; ") + e;
@@ -191,10 +196,12 @@ int RunConvertCommand(int argc, char** argv) {
     StopOnInterrupt(state.get());
 
     // No window has to come up first, so the task starts at once; one failed
-    // file does not end a batch.
+    // file does not end a batch unless asked, whatever Config.ini says:
+    // scripts expect a batch tool to finish its list.
     task::TaskOptions options;
     options.startDelayMs = 0;
-    options.continueAfterFailure = true;
+    options.continueAfterFailure = !parsed.options.stopOnError;
+    options.skipExisting = settings.existing == kExistingSkip;
     options.copyTags = parsed.options.copyTags;
     options.verify = settings.verify != 0;
     // Lanes take the longest files first; the batch benchmark sets this to
@@ -238,11 +245,15 @@ int RunConvertCommand(int argc, char** argv) {
     view.EndProgress();
     // A named input that did not convert fails the run too, so that
     // "tavora-convert *.ogg && rm *.ogg" keeps it.
+    // An MP3 already there complete counts as converted.
     const bool namedSkipped =
         std::any_of(skipped.begin(), skipped.end(), [](const Skipped& s) { return s.named; });
-    const int status = view.Finished() && !namedSkipped ? 0 : 1;
+    const bool anyFailed =
+        std::any_of(view.Outcomes().begin(), view.Outcomes().end(),
+                    [](const JobOutcome& o) { return !o.converted && !o.skipped; });
+    const int status = view.Finished() && !anyFailed && !namedSkipped ? 0 : 1;
     window->Close();
-    if (state->tasks.size() > 1 || !view.Finished() || !skipped.empty())
+    if (state->tasks.size() > 1 || status != 0 || !skipped.empty())
         PrintSummary(stdout, view.Outcomes(), state->tasks.size(), skipped);
 
     std::fflush(stdout);

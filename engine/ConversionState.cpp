@@ -1,5 +1,7 @@
 #include "engine/ConversionState.h"
 
+#include <utility>
+
 namespace tavora::engine {
 
 namespace {
@@ -26,6 +28,17 @@ void ConversionState::AddEncoded(const CConversionTask& job, uint64_t n) {
     const float seconds = job.SamplesToSeconds(n);
     AddFloat(overallSeconds, seconds);
     AddFloat(fileSeconds, seconds);
+}
+
+void ConversionState::NoteError(const std::string& text) {
+    std::lock_guard lock(errorMutex_);
+    if (firstError_.empty())
+        firstError_ = text;
+}
+
+std::string ConversionState::TakeFirstError() {
+    std::lock_guard lock(errorMutex_);
+    return std::exchange(firstError_, {});
 }
 
 } // namespace tavora::engine

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace tavora::engine {
@@ -74,6 +76,15 @@ public:
     }
     // Adds n encoded samples of job to the counters.
     void AddEncoded(const CConversionTask& job, uint64_t n);
+
+    // Keeps the first error line posted since the last TakeFirstError: the
+    // reason a job failed, for the summary at the end of the task.
+    void NoteError(const std::string& text);
+    std::string TakeFirstError();
+
+private:
+    std::mutex errorMutex_;
+    std::string firstError_;
 };
 
 } // namespace tavora::engine

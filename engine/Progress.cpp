@@ -47,6 +47,8 @@ bool PostProgress(ConversionState& state, float current, float overall, bool syn
 }
 
 bool PostLog(ConversionState& state, const std::string& text, int level) {
+    if (level == LOG_ERROR)
+        state.NoteError(text);
     return platform::PostMessageTo(
         state.window, Message(WM_CONV_LOG, 0, level, std::make_unique<LogPayload>(text)));
 }

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Ticks.h"
 #include "task/DirectoryTree.h"
+#include "task/ExistingMp3.h"
 #include "task/TagStep.h"
 #include "task/TaskTexts.h"
 #include "task/UniqueName.h"
@@ -49,12 +50,29 @@ JobRecord ConvertJob(engine::Lane& lane, const CConversionTask& listed,
     PostLog(state, std::string(kSeparatorLength, '-'), LOG_INFO);
     const uint32_t jobStart = TickCount();
 
+    state.TakeFirstError(); // only this job's errors make its reason
     CConversionTask job = listed;
+    if (options.skipExisting) {
+        const ExistingMp3 existing = LookAtExistingMp3(job.destPath, job);
+        if (existing.complete) {
+            PostLog(state, FormatText(kAlreadyConvertedFormat, job.destPath.c_str()), LOG_INFO);
+            record.result = JobResult::Skipped;
+            record.percent = 100.0f;
+            // Its share of the task is done: the overall bar passes over it.
+            state.overallDone.fetch_add(job.totalSamples, std::memory_order_acq_rel);
+            return record;
+        }
+        if (existing.exists)
+            PostLog(state,
+                    FormatText(kExistingKeptFormat, job.destPath.c_str(), existing.why.c_str()),
+                    LOG_INFO);
+    }
     const std::string folder = FolderOfPath(job.destPath);
     int folderError = 0;
     if (!platform::FolderExists(folder) && !CreateDirectoryTree(folder, &folderError)) {
         PostLog(state, FormatText(kFolderErrorFormat, folder.c_str()), LOG_ERROR);
         engine::PostErrorReason(state, folder, platform::ErrorText(folderError));
+        record.reason = state.TakeFirstError();
         state.Stop();
         return record;
     }
@@ -103,18 +121,33 @@ JobRecord ConvertJob(engine::Lane& lane, const CConversionTask& listed,
     record.audioSeconds = state.fileSeconds.load(std::memory_order_acquire);
     record.percent = engine::CurrentPercent(state, job.totalSamples);
 
-    // The tag step, part of the job's time; a tag that cannot be carried never fails the job,
-    // an MP3 that cannot be put on disk does.
-    const bool tagsComplete = !state.Running() || FinishJobFile(state, job, options.copyTags);
-    if (state.Running() && options.verify && !CheckJobOutput(state, job))
-        state.Stop(); // a file that fails its check is a failed file
+    // Whether the audio is whole is decided once, here: a cancel from now on
+    // cuts nothing, so a file is never tagged and then called failed, nor left
+    // whole but untagged and called cut short.
+    const bool whole = state.Running();
+    bool ok = whole;
+    bool tagsComplete = true;
+    if (whole) {
+        // The tag step, part of the job's time; a tag that cannot be carried
+        // never fails the job, an MP3 that cannot be put on disk does.
+        const FinishedFile finished = FinishJobFile(state, job, options.copyTags);
+        tagsComplete = finished.tagsComplete;
+        ok = finished.onDisk;
+        // A file that fails its check is a failed file; one whose check a
+        // cancel stopped is whole and tagged all the same.
+        if (ok && options.verify && CheckJobOutput(state, job) == CheckOutcome::Failed)
+            ok = false;
+        if (!ok)
+            state.Stop();
+    }
     record.seconds = SecondsSince(jobStart);
-    if (state.Running()) {
+    if (ok) {
         const float speed = record.audioSeconds / record.seconds;
         PostLog(state, FormatText(kJobTimeFormat, record.seconds, speed), LOG_INFO);
         PostLog(state, tagsComplete ? kStatusOkText : kStatusTagsIncompleteText, LOG_INFO);
         record.result = tagsComplete ? JobResult::Converted : JobResult::ConvertedTagWarning;
     } else {
+        record.reason = state.TakeFirstError();
         PostLog(state, kStatusErrorText, LOG_ERROR);
     }
     return record;

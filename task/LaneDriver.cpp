@@ -116,9 +116,12 @@ struct LaneBatch {
     std::mutex startMutex; // a job is taken and its title posted as one step
     std::mutex blockMutex; // one job's block at a time
     std::vector<LaneSlot> lanes;
+    bool noThreads = false; // no lane could start: the task did nothing
 
     std::mutex lastMutex;
-    JobRecord last;            // of the job that ended last
+    JobRecord last; // of the job that ended last
+    // The failed jobs in the order they ended: list index and reason.
+    std::vector<std::pair<size_t, std::string>> failed;
     LaneWindow::View lastView; // its paths, with several lanes
 };
 
@@ -262,6 +265,8 @@ void RunLane(LaneBatch& batch, size_t index) {
             std::lock_guard lock(batch.lastMutex);
             batch.last = record;
             batch.lastView = std::move(view);
+            if (record.result == JobResult::Failed)
+                batch.failed.emplace_back(job, record.reason);
         }
         task.currentIndex.fetch_add(1, std::memory_order_acq_rel);
         batch.results[static_cast<size_t>(record.result)].fetch_add(1, std::memory_order_acq_rel);
@@ -298,7 +303,7 @@ void RunLaneThreads(const std::shared_ptr<LaneBatch>& batch) {
     if (threads.empty()) {
         engine::PostLog(state, "The system refused a worker thread.", engine::LOG_ERROR);
         state.Stop();
-        batch->results[static_cast<size_t>(JobResult::Failed)].fetch_add(1);
+        batch->noThreads = true;
         return;
     }
 
@@ -412,17 +417,41 @@ void ConvertInLanes(const std::shared_ptr<ConversionState>& statePtr, const Task
         RunLaneThreads(batch);
     }
 
-    if (!state.Running() || batch->results[static_cast<size_t>(JobResult::Failed)].load() > 0) {
-        state.Stop();
-        PostTo(state, WM_CONV_STOPPED, 0, 0, FinalFigures(*batch, taskStart));
-        return; // stopped, or a file failed: no totals, no finish
-    }
-    if (jobCount > 1) {
+    const auto count = [&batch](JobResult result) {
+        return batch->results[static_cast<size_t>(result)].load(std::memory_order_acquire);
+    };
+    const int converted = count(JobResult::Converted) + count(JobResult::ConvertedTagWarning);
+    const int skipped = count(JobResult::Skipped);
+    const int failed = count(JobResult::Failed);
+    const int ended = converted + skipped + failed;
+    // The task finishes when every job ended and none failed, or when it goes
+    // on past failed files; a cancel or a stop never finishes it.
+    const bool finished = ended == static_cast<int>(jobCount) && !state.Cancelled() &&
+                          !batch->noThreads && (failed == 0 || options.continueAfterFailure);
+    if (finished && jobCount > 1) {
         engine::PostLog(state, std::string(kSeparatorLength, '-'), engine::LOG_INFO);
         const float total = static_cast<float>(platform::TickCount() - taskStart) / 1000.0f;
         const float speed = state.overallSeconds.load(std::memory_order_acquire) / total;
         engine::PostLog(state, engine::FormatText(kTotalTimeFormat, total, speed),
                         engine::LOG_INFO);
+    }
+    std::string summary = engine::FormatText(kSummaryFormat, converted, skipped, failed);
+    if (ended < static_cast<int>(jobCount))
+        summary += " " + engine::FormatText(kNotStartedFormat, static_cast<int>(jobCount) - ended);
+    engine::PostLog(state, summary, engine::LOG_INFO);
+    {
+        std::lock_guard lock(batch->lastMutex);
+        for (const auto& [job, reason] : batch->failed)
+            engine::PostLog(state,
+                            engine::FormatText(kFailedFileFormat,
+                                               state.tasks[job].sourcePath.c_str(),
+                                               reason.empty() ? kStoppedReason : reason.c_str()),
+                            engine::LOG_ERROR);
+    }
+    if (!finished) {
+        state.Stop();
+        PostTo(state, WM_CONV_STOPPED, 0, 0, FinalFigures(*batch, taskStart));
+        return; // stopped, or a file failed: no totals, no finish
     }
     PostTo(state, engine::WM_CONV_FINISHED, 0, 0, FinalFigures(*batch, taskStart));
 }

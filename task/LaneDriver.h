@@ -44,8 +44,11 @@ std::vector<size_t> LongestFirstOrder(const std::vector<engine::CConversionTask>
 // beside it finish, but no further job starts (unless
 // options.continueAfterFailure).
 //
-// At the end: the totals and WM_CONV_FINISHED when every job converted,
-// otherwise running cleared and WM_CONV_STOPPED; both carry the final figures.
+// At the end: the totals when the task finished, then in every case a summary
+// line (converted, skipped, failed, and not started when some were not) and
+// one error line per failed file with its reason; then WM_CONV_FINISHED when
+// every job ended and none failed (or options.continueAfterFailure), otherwise
+// running cleared and WM_CONV_STOPPED; both carry the final figures.
 void ConvertInLanes(const std::shared_ptr<engine::ConversionState>& state,
                     const TaskOptions& options, unsigned lanes);
 

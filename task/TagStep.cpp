@@ -40,8 +40,8 @@ tags::LevelChange ChannelLevelChange(uint32_t sourceChannels, uint32_t targetCha
     return {std::numeric_limits<double>::quiet_NaN()};
 }
 
-bool FinishJobFile(engine::ConversionState& state, const engine::CConversionTask& job,
-                   bool copyTags) {
+FinishedFile FinishJobFile(engine::ConversionState& state, const engine::CConversionTask& job,
+                           bool copyTags) {
     using engine::LOG_ERROR;
     using engine::LOG_INFO;
     using engine::PostLog;
@@ -72,9 +72,8 @@ bool FinishJobFile(engine::ConversionState& state, const engine::CConversionTask
     if (!syncError.empty()) {
         PostLog(state, engine::FormatText(kMp3SyncFormat, job.destPath.c_str(), syncError.c_str()),
                 LOG_ERROR);
-        state.Stop();
     }
-    return report.Complete();
+    return {report.Complete(), syncError.empty()};
 }
 
 } // namespace tavora::task

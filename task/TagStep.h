@@ -30,9 +30,13 @@ tags::LevelChange ChannelLevelChange(uint32_t sourceChannels, uint32_t targetCha
 // date without seconds, adjusted ReplayGain), and one error line for each
 // field or picture that could not be carried, ten at most and then how many
 // more. The MP3's audio is kept whatever happens. Whether tagged or not, the
-// MP3 and its folder are on disk when it returns; when they cannot be, the
-// job fails (the state is stopped). True when every tag was carried.
-bool FinishJobFile(engine::ConversionState& state, const engine::CConversionTask& job,
-                   bool copyTags);
+// MP3 and its folder are on disk when it returns, unless onDisk is false (the
+// job has failed then; the caller decides what that stops).
+struct FinishedFile {
+    bool tagsComplete = true; // every tag was carried
+    bool onDisk = true;
+};
+FinishedFile FinishJobFile(engine::ConversionState& state, const engine::CConversionTask& job,
+                           bool copyTags);
 
 } // namespace tavora::task

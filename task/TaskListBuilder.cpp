@@ -47,8 +47,13 @@ size_t BuildTaskList(engine::ConversionState& state, const TaskRowSource& rows, 
         CConversionTask job;
         const std::string name = rows.NameCell(row);
         job.sourcePath = FolderPrefix(rows.PathCell(row)) + name;
-        job.destPath = outputPrefix + Stem(name) + extension;
         job.relativeFolder = entry->relativeFolder;
+        // Files of added folders keep their folders below the output folder;
+        // one added on its own goes straight into it.
+        const std::string below = settings.keepFolders != 0 && !job.relativeFolder.empty()
+                                      ? FolderPrefix(job.relativeFolder)
+                                      : std::string();
+        job.destPath = outputPrefix + below + Stem(name) + extension;
         job.sourceType = entry->type;
         job.sourceRate = entry->sampleRate;
         job.sourceChannels = entry->channels;

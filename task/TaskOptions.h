@@ -18,6 +18,9 @@ struct TaskOptions {
     // Decode every finished MP3 and compare it with what its job planned; a
     // file that fails that check is a failed file.
     bool verify = true;
+    // Skip a source whose planned MP3 (before any number) exists complete;
+    // one that exists otherwise is kept and the new MP3 gets a number.
+    bool skipExisting = false;
     // With several lanes, start the longest jobs first (otherwise list order).
     bool longestFirst = true;
 };

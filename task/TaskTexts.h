@@ -16,6 +16,14 @@ inline constexpr const char* kTitleFormat = "Converting %d/%d";
 // A worker given up: the stage, its wait in seconds and the unfinished file.
 inline constexpr const char* kStalledFormat =
     "The %s made no progress for %g seconds and was given up; %s is unfinished.";
+// The summary after the totals: converted, skipped (already converted), failed;
+// then one line per failed file.
+inline constexpr const char* kSummaryFormat =
+    "Summary: %d converted, %d skipped (already converted), %d failed.";
+inline constexpr const char* kNotStartedFormat = "%d not started.";
+inline constexpr const char* kFailedFileFormat = "Failed: %s: %s";
+// The reason of a failed file that logged none (a cancel, a refused thread).
+inline constexpr const char* kStoppedReason = "stopped";
 // Added by the window itself when WM_CONV_FINISHED arrives.
 inline constexpr const char* kFinishedText = "Finished converting, all done";
 inline constexpr int kSeparatorLength = 99;

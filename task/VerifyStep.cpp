@@ -19,20 +19,20 @@ verify::Mp3Plan PlanOf(const engine::CConversionTask& job) {
     return plan;
 }
 
-bool CheckJobOutput(engine::ConversionState& state, const engine::CConversionTask& job) {
+CheckOutcome CheckJobOutput(engine::ConversionState& state, const engine::CConversionTask& job) {
     const verify::CheckResult result =
         verify::CheckMp3(job.destPath, PlanOf(job), [&state] { return !state.Running(); });
-    if (!state.Running())
-        return false; // stopped during the check: the job ends as a stopped one does
+    if (!result.passed && result.reason == verify::kCheckStoppedReason)
+        return CheckOutcome::Stopped;
     if (result.passed) {
         engine::PostLog(state,
                         engine::FormatText(kCheckPassedFormat, result.seconds, result.bitrateKbps,
                                            result.rate, result.channels == 1 ? "mono" : "stereo"),
                         engine::LOG_INFO);
-        return true;
+        return CheckOutcome::Passed;
     }
     engine::PostLog(state, kCheckFailedText + result.reason + kCheckKeptText, engine::LOG_ERROR);
-    return false;
+    return CheckOutcome::Failed;
 }
 
 } // namespace tavora::task

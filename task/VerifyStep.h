@@ -19,8 +19,9 @@ inline constexpr const char* kCheckKeptText = ". The file is kept as it is.";
 verify::Mp3Plan PlanOf(const engine::CConversionTask& job);
 
 // The check step of a job whose MP3 is finished and tagged: decodes it,
-// compares it with the plan and logs one line. True when it passed; false
-// without a line when the task stopped meanwhile.
-bool CheckJobOutput(engine::ConversionState& state, const engine::CConversionTask& job);
+// compares it with the plan and logs one line, unless the task stopped
+// meanwhile.
+enum class CheckOutcome { Passed, Failed, Stopped };
+CheckOutcome CheckJobOutput(engine::ConversionState& state, const engine::CConversionTask& job);
 
 } // namespace tavora::task

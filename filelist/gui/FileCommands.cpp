@@ -186,7 +186,10 @@ bool CFileCommands::ConvertFiles(bool selectedOnly) {
     if (!selectedOnly && list.CountItems(ITEM_ANY) == 0)
         return false;
     task::TaskOptions options = conversionOptions_;
-    options.verify = g_settings().verify != 0; // as the settings say when the task starts
+    // As the settings say when the task starts.
+    options.verify = g_settings().verify != 0;
+    options.continueAfterFailure = g_settings().onError == kOnErrorGoOn;
+    options.skipExisting = g_settings().existing == kExistingSkip;
     task::CConvProg window(host_.Window(), options);
     // With no usable row to convert, no window is shown.
     if (window.FillTasks(ReportTaskRows(list), selectedOnly) == 0)

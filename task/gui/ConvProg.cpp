@@ -225,6 +225,8 @@ void CConvProg::HandleMessage(Message& msg) {
             ++jobsOk_;
         else if (result == JobResult::Failed)
             ++jobsFailed_;
+        else if (result == JobResult::Skipped)
+            ++jobsSkipped_;
         break;
     }
     case engine::WM_CONV_FINISHED:
@@ -311,7 +313,10 @@ void CConvProg::OnConvFinished(const TaskFiguresPayload* figures) {
     SetButtonText(IDC_PAUSE, "Open Dir");
     SetButtonText(IDC_CANCEL, "Finish");
     setWindowTitle(kFinishedTitle);
-    AddLogLine(kFinishedText, LOG_INFO);
+    // A task that went on past a failed file is finished, but not "all done":
+    // the summary above says what failed.
+    if (jobsFailed_ == 0)
+        AddLogLine(kFinishedText, LOG_INFO);
     EndDesktopProgress();
     NotifyIfUnseen();
 }
@@ -573,13 +578,14 @@ void CConvProg::NotifyIfUnseen() {
     if (elapsedMs <= kNotifyAfterMs || isActiveWindow())
         return;
     const std::string time = FormatHMS(elapsedMs / 1000.0);
-    std::string body;
-    if (jobsFailed_ == 0)
-        body = engine::FormatText("%d file%s converted in %s.", jobsOk_, jobsOk_ == 1 ? "" : "s",
-                                  time.c_str());
-    else
-        body = engine::FormatText("%d file%s converted, %d failed, in %s.", jobsOk_,
-                                  jobsOk_ == 1 ? "" : "s", jobsFailed_, time.c_str());
+    // The numbers of the log's summary line.
+    std::string body = engine::FormatText("%d file%s converted", jobsOk_, jobsOk_ == 1 ? "" : "s");
+    if (jobsSkipped_ > 0)
+        body += engine::FormatText(", %d skipped (already converted)", jobsSkipped_);
+    if (jobsFailed_ > 0)
+        body += engine::FormatText(", %d failed", jobsFailed_);
+    body +=
+        engine::FormatText("%s in %s.", jobsSkipped_ + jobsFailed_ > 0 ? "," : "", time.c_str());
     desktop_->Notify(kFinishedTitle, body);
 }
 

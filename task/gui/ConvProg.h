@@ -116,6 +116,7 @@ private:
     int logTop_ = -1; // the log's top edge without the lane list
     int jobsOk_ = 0;
     int jobsFailed_ = 0;
+    int jobsSkipped_ = 0;
 };
 
 } // namespace tavora::task

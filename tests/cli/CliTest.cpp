@@ -138,10 +138,10 @@ TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
     // Each line: "%03d " number, the local time, the text; numbered from 1.
     // The summary follows after an empty line.
     auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 21u) << r.out;
-    EXPECT_EQ(lines[19], "");
-    EXPECT_EQ(lines[20], "Converted: 2. Failed: 0. Skipped: 0.");
-    lines.resize(19);
+    ASSERT_EQ(lines.size(), 22u) << r.out;
+    EXPECT_EQ(lines[20], "");
+    EXPECT_EQ(lines[21], "Converted: 2. Failed: 0. Skipped: 0.");
+    lines.resize(20);
     std::vector<std::string> texts;
     for (size_t i = 0; i < lines.size(); ++i) {
         int number = 0, hour = -1, minute = -1, second = -1, text = -1;
@@ -173,7 +173,8 @@ TEST_F(Cli, DefaultsWithoutConfigFileAndNumberedLogLines) {
     EXPECT_EQ(texts[15], "Converting status: OK.");
     EXPECT_EQ(texts[16], std::string(99, '-'));
     EXPECT_EQ(texts[17].rfind("Total time elapsed ", 0), 0u);
-    EXPECT_EQ(texts[18], "Finished converting, all done");
+    EXPECT_EQ(texts[18], "Summary: 2 converted, 0 skipped (already converted), 0 failed.");
+    EXPECT_EQ(texts[19], "Finished converting, all done");
 
     ExpectMp3(music + "/a.mp3", 44100, 2, 128, 1.0);
     ExpectMp3(music + "/six.mp3", 44100, 2, 128, 1.0); // six channels become stereo
@@ -559,10 +560,10 @@ TEST_F(Cli, JobsConvertSideBySideInWholeNumberedBlocks) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
     const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 4u * 8 + 3 + 2) << r.out;
+    ASSERT_EQ(lines.size(), 4u * 8 + 4 + 2) << r.out;
     EXPECT_EQ(lines.back(), "Converted: 4. Failed: 0. Skipped: 0.") << "every job counted once";
     std::vector<std::string> texts;
-    for (size_t i = 0; i < 4 * 8 + 3; ++i) {
+    for (size_t i = 0; i < 4 * 8 + 4; ++i) {
         EXPECT_EQ(std::atoi(lines[i].c_str()), static_cast<int>(i + 1)) << lines[i];
         texts.push_back(lines[i].substr(13));
     }
@@ -578,7 +579,8 @@ TEST_F(Cli, JobsConvertSideBySideInWholeNumberedBlocks) {
     }
     EXPECT_EQ(texts[32], std::string(99, '-'));
     EXPECT_EQ(texts[33].rfind("Total time elapsed ", 0), 0u);
-    EXPECT_EQ(texts[34], "Finished converting, all done");
+    EXPECT_EQ(texts[34], "Summary: 4 converted, 0 skipped (already converted), 0 failed.");
+    EXPECT_EQ(texts[35], "Finished converting, all done");
 
     ExpectMp3(root / "out/a.mp3", 44100, 2, 128, 1.0);
     ExpectMp3(root / "out/b.mp3", 44100, 1, 128, 1.5);

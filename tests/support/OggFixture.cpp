@@ -318,6 +318,15 @@ bool TruncateTo(const std::string& path, uint64_t size) {
     return !ec;
 }
 
+bool DamageMiddle(const std::string& path) {
+    auto bytes = ReadBytes(path);
+    if (bytes.size() < 8192)
+        return false;
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 400; ++i)
+        bytes[i] ^= 0x5A;
+    return WriteBytes(path, bytes);
+}
+
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -55,6 +55,9 @@ bool DamageLinkHeaders(const std::string& path, int link);
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteText(const std::string& path, const std::string& text);
 bool TruncateTo(const std::string& path, uint64_t size);
+// Garbles 400 bytes in the middle of the file's audio pages, so that decoding
+// fails about half-way (a long file at low quality: the headers stay whole).
+bool DamageMiddle(const std::string& path);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // A tree of files below root, each given by its path under root ("Artist/Album/

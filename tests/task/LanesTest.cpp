@@ -167,10 +167,12 @@ TEST(Lanes, FourLanesWriteTheSameFilesAsOneInWholeBlocks) {
         }
     }
     EXPECT_EQ(seen, std::set<std::string>(sources.begin(), sources.end()));
-    // The totals close the log.
-    ASSERT_GE(four.log.size(), 2u);
-    EXPECT_EQ(four.log[four.log.size() - 2].text, kSeparator);
-    EXPECT_EQ(four.log.back().text.rfind("Total time elapsed ", 0), 0u);
+    // The totals and the summary close the log.
+    ASSERT_GE(four.log.size(), 3u);
+    EXPECT_EQ(four.log[four.log.size() - 3].text, kSeparator);
+    EXPECT_EQ(four.log[four.log.size() - 2].text.rfind("Total time elapsed ", 0), 0u);
+    EXPECT_EQ(four.log.back().text,
+              engine::FormatText(task::kSummaryFormat, static_cast<int>(sources.size()), 0, 0));
 }
 
 TEST(Lanes, AFailedFileLeavesTheOtherLanesAlone) {
@@ -219,9 +221,13 @@ TEST(Lanes, ABatchThatGoesOnPastAFailureRunsEveryOtherJob) {
     options.continueAfterFailure = true;
     h.Run(options, 2);
 
-    EXPECT_EQ(h.finishedCount, 0);
+    EXPECT_EQ(h.finishedCount, 1) << "a batch that goes on reaches its end";
     EXPECT_EQ(h.Count(task::kStatusOkText), 4);
     EXPECT_EQ(h.Count(task::kStatusErrorText), 1);
+    ASSERT_GE(h.log.size(), 2u);
+    EXPECT_EQ(h.log[h.log.size() - 2].text, engine::FormatText(task::kSummaryFormat, 4, 0, 1));
+    EXPECT_EQ(h.log.back().text.rfind("Failed: " + gone + ": ", 0), 0u) << h.log.back().text;
+    EXPECT_EQ(h.log.back().level, LOG_ERROR);
     for (const char* name : {"a", "b", "c", "d"})
         EXPECT_TRUE(fx::InspectMp3(dir / "out/" + name + ".mp3").ok) << name;
 }

@@ -3,12 +3,14 @@
 #include "engine/EngineGlobals.h"
 #include "engine/Progress.h"
 #include "filelist/FileEntryFiller.h"
+#include "filelist/FolderWalk.h"
 #include "task/MemoryTableRows.h"
 #include "task/TaskListBuilder.h"
 #include "task/TaskMessages.h"
 #include "task/TaskStarter.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tavora::testing {
 
@@ -59,9 +61,19 @@ TaskHarness::~TaskHarness() {
 
 size_t TaskHarness::Build(const std::vector<std::string>& files, const std::string& outputFolder) {
     filelist::FileTotals totals;
-    for (const auto& file : files) {
+    const auto add = [&](const filelist::WalkedFile& file) {
+        filelist::FoundFile found = filelist::FoundFileFromPath(file.path);
+        found.relativeFolder = file.relativeFolder;
         int icon = -1;
-        filelist::AddFileEntry(table, totals, filelist::FoundFileFromPath(file), icon);
+        filelist::AddFileEntry(table, totals, found, icon);
+        return true;
+    };
+    // A folder is added as Add Folder adds it: its files remember their folders.
+    for (const auto& file : files) {
+        if (std::filesystem::is_directory(file))
+            filelist::WalkFolder(file, add);
+        else
+            add({file, std::string()});
     }
     g_settings().outputFolder = outputFolder;
     return task::BuildTaskList(*state, task::MemoryTableRows(table), false, g_settings());

@@ -27,7 +27,8 @@ public:
     TaskHarness();
     ~TaskHarness();
 
-    // Probes the files into the list and builds the jobs from all usable rows.
+    // Probes the files (walking the folders among them) into the list and
+    // builds the jobs from all usable rows, with the settings of g_settings().
     size_t Build(const std::vector<std::string>& files, const std::string& outputFolder);
     // Starts the task and handles its messages until the task thread has ended.
     void Run(task::TaskOptions options = Fast(), unsigned lanes = 1);

@@ -174,12 +174,17 @@ TEST(ConvertAll, FolderThatCannotBeCreatedEndsTheTask) {
     ASSERT_EQ(h.Build({a, b}, dir / "file/sub/"), 2u);
     h.Run();
 
-    ASSERT_EQ(h.log.size(), 3u) << "no status line for the job";
+    ASSERT_EQ(h.log.size(), 5u) << "no status line for the job";
     EXPECT_EQ(h.log[0].text, kSeparator);
     EXPECT_EQ(h.log[1].text, "Fail to create folder " + dir / "file/sub" + " !");
     EXPECT_EQ(h.log[1].level, LOG_ERROR);
     EXPECT_EQ(h.log[2].text, dir / "file/sub" + ": Not a directory") << "and why";
     EXPECT_EQ(h.log[2].level, LOG_ERROR);
+    // The summary names the file and the first reason it gave.
+    EXPECT_EQ(h.log[3].text,
+              "Summary: 0 converted, 0 skipped (already converted), 1 failed. 1 not started.");
+    EXPECT_EQ(h.log[4].text, "Failed: " + a + ": " + h.log[1].text);
+    EXPECT_EQ(h.log[4].level, LOG_ERROR);
     EXPECT_EQ(h.finishedCount, 0);
     EXPECT_FALSE(h.state->Running());
     const auto kept = fx::ReadBytes(dir / "file");
@@ -196,13 +201,16 @@ TEST(ConvertAll, FailedJobEndsTheTaskWithoutTotals) {
     h.Run();
 
     const auto texts = h.Texts();
-    ASSERT_EQ(h.log.size(), 7u) << ::testing::PrintToString(texts);
+    ASSERT_EQ(h.log.size(), 9u) << ::testing::PrintToString(texts);
     EXPECT_EQ(texts[1], task::kStartJobText);
     EXPECT_EQ(texts[4], "File Error: No such file or directory"); // the engine's own line
     EXPECT_EQ(texts[5], a + ": No such file or directory");       // and why, for which file
     EXPECT_EQ(h.log[4].level, LOG_ERROR);
     EXPECT_EQ(h.log[5].level, LOG_ERROR);
     EXPECT_EQ(texts[6], task::kStatusErrorText);
+    EXPECT_EQ(texts[7],
+              "Summary: 0 converted, 0 skipped (already converted), 1 failed. 1 not started.");
+    EXPECT_EQ(texts[8], "Failed: " + a + ": File Error: No such file or directory");
     EXPECT_EQ(h.log[6].level, LOG_ERROR);
     EXPECT_EQ(h.Count(task::kStartJobText), 1) << "no further job runs";
     EXPECT_EQ(h.finishedCount, 0);

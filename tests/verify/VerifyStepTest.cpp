@@ -206,7 +206,11 @@ TEST(VerifyStep, TheStepStopsAWindowTaskAtAFailedCheck) {
     h.Run(Checked()); // the window's default: a failed file ends the task
     EXPECT_EQ(LinesStarting(h, task::kCheckFailedText).size(), 1u);
     EXPECT_EQ(h.Count(task::kStartJobText), 1);
-    EXPECT_EQ(h.log.back().text, task::kStatusErrorText);
+    // The summary follows the job's status and names the check's reason.
+    ASSERT_GE(h.log.size(), 3u);
+    EXPECT_EQ(h.log[h.log.size() - 3].text, task::kStatusErrorText);
+    EXPECT_EQ(h.log.back().text,
+              "Failed: " + a + ": " + LinesStarting(h, task::kCheckFailedText)[0].text);
 }
 
 } // namespace
