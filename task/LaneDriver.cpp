@@ -435,10 +435,12 @@ void ConvertInLanes(const std::shared_ptr<ConversionState>& statePtr, const Task
         engine::PostLog(state, engine::FormatText(kTotalTimeFormat, total, speed),
                         engine::LOG_INFO);
     }
+    // A task without jobs (none usable) has nothing to sum up.
     std::string summary = engine::FormatText(kSummaryFormat, converted, skipped, failed);
     if (ended < static_cast<int>(jobCount))
         summary += " " + engine::FormatText(kNotStartedFormat, static_cast<int>(jobCount) - ended);
-    engine::PostLog(state, summary, engine::LOG_INFO);
+    if (jobCount > 0)
+        engine::PostLog(state, summary, engine::LOG_INFO);
     {
         std::lock_guard lock(batch->lastMutex);
         for (const auto& [job, reason] : batch->failed)

@@ -88,6 +88,13 @@ void TaskHarness::Run(task::TaskOptions options, unsigned lanes) {
     window->ProcessPending();
 }
 
+std::vector<TaskHarness::LogLine> TaskHarness::JobLog() const {
+    const auto summary = std::find_if(log.begin(), log.end(), [](const LogLine& line) {
+        return line.text.rfind("Summary: ", 0) == 0;
+    });
+    return {log.begin(), summary};
+}
+
 std::vector<std::string> TaskHarness::Texts() const {
     std::vector<std::string> texts;
     for (const auto& line : log)

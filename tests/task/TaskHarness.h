@@ -42,6 +42,8 @@ public:
     }
 
     std::vector<std::string> Texts() const;
+    // The log up to the task's summary, which closes every task.
+    std::vector<LogLine> JobLog() const;
     int Count(const std::string& text) const;
 
     std::shared_ptr<platform::QueueMessageTarget> window;

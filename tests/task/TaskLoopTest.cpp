@@ -87,7 +87,8 @@ TEST(ConvertAll, SingleJobLogsItsLinesThenFinishes) {
     h.Run();
 
     EXPECT_EQ(h.boxes->Count(), 0u);
-    ASSERT_EQ(h.log.size(), 6u) << "no separator or total after a single job";
+    ASSERT_EQ(h.log.size(), 7u) << "no separator or total after a single job";
+    EXPECT_EQ(h.log[6].text, engine::FormatText(task::kSummaryFormat, 1, 0, 0));
     ExpectConvertedJob(h, 0, source, dir / "out/a.mp3");
     EXPECT_EQ(h.finishedCount, 1);
     EXPECT_EQ(h.ids.front(), task::WM_CONV_START_TIMER);
@@ -121,7 +122,8 @@ TEST(ConvertAll, SameNamesFromTwoFoldersGetDistinctFilesAndTotals) {
     ASSERT_EQ(h.Build({first, second}, dir / "out/"), 2u);
     h.Run();
 
-    ASSERT_EQ(h.log.size(), 14u);
+    ASSERT_EQ(h.log.size(), 15u);
+    EXPECT_EQ(h.log[14].text, engine::FormatText(task::kSummaryFormat, 2, 0, 0));
     ExpectConvertedJob(h, 0, first, dir / "out/Sång ö.mp3");
     ExpectConvertedJob(h, 6, second, dir / "out/Sång ö (2).mp3");
     EXPECT_EQ(h.log[12].text, kSeparator);
@@ -236,9 +238,10 @@ TEST(ConvertAll, CancelFinishesOffTheCurrentFileAndRunsNoOther) {
 
     EXPECT_TRUE(task::WaitForTaskThreads(*h.state, 1000));
     EXPECT_EQ(h.Count(task::kStartJobText), 1);
-    ASSERT_FALSE(h.log.empty());
-    EXPECT_EQ(h.log.back().text, task::kStatusErrorText);
-    EXPECT_EQ(h.log.back().level, LOG_ERROR);
+    const auto log = h.JobLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, task::kStatusErrorText);
+    EXPECT_EQ(log.back().level, LOG_ERROR);
     EXPECT_EQ(h.Count(task::kStatusOkText), 0);
     EXPECT_EQ(h.finishedCount, 0);
     EXPECT_FALSE(platform::FileExists(dir / "out/next.mp3"));
@@ -249,8 +252,8 @@ TEST(ConvertAll, CancelFinishesOffTheCurrentFileAndRunsNoOther) {
     EXPECT_LT(mp3.frames, 40u * 44100);
 
     // The log names the file left behind and what it holds.
-    ASSERT_GE(h.log.size(), 2u);
-    const auto& left = h.log[h.log.size() - 2];
+    ASSERT_GE(log.size(), 2u);
+    const auto& left = log[log.size() - 2];
     const std::string head = "The file " + dir / "out/long.mp3" + " is incomplete: it holds ";
     ASSERT_EQ(left.text.rfind(head, 0), 0u) << left.text;
     EXPECT_EQ(left.level, LOG_INFO);
@@ -334,13 +337,14 @@ TEST(ConvertAll, AWorkerThatTrulyHangsIsGivenUpAndFailsTheJob) {
     options.workerWaitMs = 300;
     h.Run(options);
 
-    EXPECT_EQ(h.log.back().text, task::kStatusErrorText) << "an unfinished file is no success";
+    const auto log = h.JobLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back().text, task::kStatusErrorText) << "an unfinished file is no success";
     // The line before it says which worker stalled, and that it was given up.
-    ASSERT_GE(h.log.size(), 2u);
-    EXPECT_EQ(h.log[h.log.size() - 2].text,
+    EXPECT_EQ(log[log.size() - 2].text,
               "The encoder made no progress for 0.3 seconds and was given up; " +
                   dir / "out/a.mp3" + " is unfinished.");
-    EXPECT_EQ(h.log[h.log.size() - 2].level, LOG_ERROR);
+    EXPECT_EQ(log[log.size() - 2].level, LOG_ERROR);
     EXPECT_EQ(h.Count(task::kStatusOkText), 0);
     EXPECT_EQ(h.Count(task::kStartJobText), 1);
     EXPECT_EQ(h.finishedCount, 0);

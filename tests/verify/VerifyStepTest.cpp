@@ -75,7 +75,7 @@ TEST(VerifyStep, EveryKindOfSourcePassesItsCheck) {
         h.Run(options);
 
         EXPECT_EQ(h.finishedCount, 1) << ::testing::PrintToString(h.Texts());
-        EXPECT_EQ(h.log.back().text, task::kStatusOkText);
+        EXPECT_EQ(h.JobLog().back().text, task::kStatusOkText);
         const std::string mp3 = dir / ("out/" + std::string(kind.name) + ".mp3");
         const Mp3Report independent = InspectMp3(mp3);
         ASSERT_TRUE(independent.ok) << independent.error;
@@ -185,7 +185,9 @@ TEST(VerifyStep, AWriteTheEncoderLostSilentlyFailsTheJobAndKeepsTheFile) {
     EXPECT_LT(lossy.bitratesKbps.size(), lossy.infoFrameCount);
     EXPECT_EQ(h.Count(task::kStatusErrorText), 1);
     EXPECT_EQ(h.Count(task::kStatusOkText), 1) << "the next file goes on";
-    EXPECT_EQ(h.finishedCount, 0) << "a failed file means no finish";
+    EXPECT_EQ(h.finishedCount, 1) << "a batch that goes on reaches its end";
+    EXPECT_EQ(h.Count(engine::FormatText(task::kSummaryFormat, 1, 0, 1)), 1);
+    EXPECT_EQ(h.Count("Failed: " + a + ": " + failed[0].text), 1) << "named with its reason";
     EXPECT_TRUE(platform::FileExists(dir / "out/a.mp3")) << "kept";
     // The status follows the check's line directly.
     const auto texts = h.Texts();
