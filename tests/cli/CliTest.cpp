@@ -466,6 +466,46 @@ TEST_F(Cli, AFailedFileDoesNotEndTheBatch) {
     EXPECT_EQ(summary[2], "  skipped: " + root / "src/text.ogg" + ": not an Ogg Vorbis stream");
 }
 
+// --stop-on-error ends the run at a damaged file; without it the batch goes
+// on. --skip-existing then converts nothing a second time, and --keep-folders
+// keeps the folders of a named folder.
+TEST_F(Cli, StopOnErrorSkipExistingAndKeepFolders) {
+    const std::string a = Source("album/CD 1/a.ogg", {44100, 2, 0.5});
+    OggSpec long20{44100, 2, 20.0};
+    long20.quality = 0.5f;
+    const std::string bad = Source("album/CD 1/damaged.ogg", long20);
+    ASSERT_TRUE(fx::DamageMiddle(bad));
+    const std::string c = Source("album/CD 2/c.ogg", {44100, 1, 0.5});
+
+    const ProcessResult stopped =
+        Run({"-j1", "--stop-on-error", "--output", root / "stop", a, bad, c});
+    EXPECT_EQ(stopped.exitCode, 1) << stopped.out << stopped.err;
+    EXPECT_FALSE(std::filesystem::exists(root / "stop/c.mp3")) << stopped.out;
+    EXPECT_TRUE(Contains(stopped.out, "Not started: 1.")) << stopped.out;
+
+    const std::vector<std::string> args = {"-j1",      "--keep-folders", "--skip-existing",
+                                           "--output", root / "out",     root / "src/album"};
+    const ProcessResult first = Run(args);
+    EXPECT_EQ(first.exitCode, 1) << first.out << first.err;
+    ExpectMp3(root / "out/album/CD 1/a.mp3", 44100, 2, 128, 0.5);
+    ExpectMp3(root / "out/album/CD 2/c.mp3", 44100, 1, 128, 0.5);
+    EXPECT_TRUE(
+        Contains(first.out, "Summary: 2 converted, 0 skipped (already converted), 1 failed."))
+        << first.out;
+    EXPECT_TRUE(Contains(first.err, " Failed: " + bad + ": ")) << first.err;
+
+    // The damaged file out of the way, a second run converts nothing and succeeds.
+    std::filesystem::remove(bad);
+    const ProcessResult second = Run(args);
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_TRUE(Contains(second.out, root / "out/album/CD 1/a.mp3" + " is already converted"))
+        << second.out;
+    EXPECT_TRUE(Contains(second.out, "\nConverted: 0. Already converted: 2. Failed: 0."))
+        << second.out;
+    EXPECT_FALSE(Contains(second.out, "Start a new converting task.")) << second.out;
+    EXPECT_FALSE(std::filesystem::exists(root / "out/album/CD 1/a (2).mp3"));
+}
+
 // A name with a line break or an escape sequence cannot break a log line or
 // reach the terminal raw.
 TEST_F(Cli, ControlCharactersInNamesAreEscaped) {
