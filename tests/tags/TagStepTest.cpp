@@ -41,7 +41,7 @@ Converted Convert(const TempFolder& dir, std::vector<std::string> comments, bool
     options.copyTags = copyTags;
     h.Run(options);
     EXPECT_EQ(h.finishedCount, 1) << "a tag never fails the job";
-    return {h.log, dir / "out/song.mp3"};
+    return {h.JobLog(), dir / "out/song.mp3"}; // the job's lines, without the task's summary
 }
 
 std::vector<std::string> TextsAt(const std::vector<TaskHarness::LogLine>& log, int level) {
