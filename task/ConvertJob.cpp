@@ -43,8 +43,8 @@ void DiscardUnusedDestination(const CConversionTask& job) {
 
 } // namespace
 
-JobRecord ConvertJob(engine::Lane& lane, const CConversionTask& listed,
-                     const TaskOptions& options) {
+JobRecord ConvertJob(engine::Lane& lane, const CConversionTask& listed, const TaskOptions& options,
+                     TaskOutputs& outputs) {
     ConversionState& state = *lane.state;
     JobRecord record;
     PostLog(state, std::string(kSeparatorLength, '-'), LOG_INFO);
@@ -52,7 +52,9 @@ JobRecord ConvertJob(engine::Lane& lane, const CConversionTask& listed,
 
     state.TakeFirstError(); // only this job's errors make its reason
     CConversionTask job = listed;
-    if (options.skipExisting) {
+    if (options.skipExisting && outputs.Contains(job.destPath)) {
+        PostLog(state, FormatText(kMadeByThisTaskFormat, job.destPath.c_str()), LOG_INFO);
+    } else if (options.skipExisting) {
         const ExistingMp3 existing = LookAtExistingMp3(job.destPath, job);
         if (existing.complete) {
             PostLog(state, FormatText(kAlreadyConvertedFormat, job.destPath.c_str()), LOG_INFO);
@@ -80,6 +82,7 @@ JobRecord ConvertJob(engine::Lane& lane, const CConversionTask& listed,
     // between this job's look and its encoder's open.
     CreatedDestination destination = CreateUniqueDestination(job.destPath);
     job.destPath = destination.path;
+    outputs.Add(job.destPath); // whoever opens it, this task's encoder writes it
     if (destination.file.IsOpen())
         job.destFile = std::make_shared<platform::FileHandle>(std::move(destination.file));
     // Otherwise the encoder tries once more and reports why it cannot.

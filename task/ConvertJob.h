@@ -4,6 +4,7 @@
 #include "engine/Lane.h"
 #include "task/TaskMessages.h"
 #include "task/TaskOptions.h"
+#include "task/TaskOutputs.h"
 
 #include <string>
 
@@ -25,8 +26,10 @@ struct JobRecord {
 // the status line, all reported as log lines to lane.state->window. A failure
 // stops lane.state; the job's lines then end with the error status (a folder
 // that cannot be created ends them at once). With options.skipExisting a
-// complete MP3 at the planned name skips the job with one line.
+// complete MP3 at the planned name skips the job with one line, unless this
+// task made that MP3 itself (from another source); outputs records every MP3
+// the job creates.
 JobRecord ConvertJob(engine::Lane& lane, const engine::CConversionTask& listed,
-                     const TaskOptions& options);
+                     const TaskOptions& options, TaskOutputs& outputs);
 
 } // namespace tavora::task

@@ -10,6 +10,8 @@ namespace tavora::task {
 inline constexpr const char* kAlreadyConvertedFormat = "%s is already converted; skipped.";
 inline constexpr const char* kExistingKeptFormat =
     "%s exists but %s: it is kept, and the new MP3 gets a number.";
+inline constexpr const char* kMadeByThisTaskFormat =
+    "%s was made from another source in this task: it is kept, and the new MP3 gets a number.";
 
 // What is at a job's planned MP3 name.
 struct ExistingMp3 {

@@ -116,6 +116,7 @@ struct LaneBatch {
     std::mutex startMutex; // a job is taken and its title posted as one step
     std::mutex blockMutex; // one job's block at a time
     std::vector<LaneSlot> lanes;
+    TaskOutputs outputs;    // the MP3s this task created
     bool noThreads = false; // no lane could start: the task did nothing
 
     std::mutex lastMutex;
@@ -247,7 +248,7 @@ void RunLane(LaneBatch& batch, size_t index) {
             PostTo(task, WM_CONV_JOB_LINES, job);
 
         task.runningJobs.fetch_add(1, std::memory_order_acq_rel);
-        const JobRecord record = ConvertJob(lane, task.tasks[job], batch.options);
+        const JobRecord record = ConvertJob(lane, task.tasks[job], batch.options, batch.outputs);
         task.runningJobs.fetch_sub(1, std::memory_order_acq_rel);
 
         LaneWindow::View view;

@@ -135,6 +135,28 @@ TEST(BatchRules, ASecondRunSkipsCompleteMp3s) {
     }
 }
 
+// Two sources with the same planned MP3 in one task: the one converted second
+// never takes the first one's fresh MP3 for its own, however alike they are.
+TEST(BatchRules, AnMp3MadeEarlierInTheSameTaskIsNeverTakenForAnotherSource) {
+    TempFolder dir;
+    const std::vector<std::string> sources = {WriteSource(dir, "A/same.ogg", {44100, 2, 1.0}),
+                                              WriteSource(dir, "B/same.ogg", {44100, 2, 1.0})};
+    auto options = TaskHarness::Fast();
+    options.skipExisting = true;
+    for (unsigned lanes : {1u, 2u}) {
+        const std::string out = dir / ("out" + std::to_string(lanes) + "/");
+        TaskHarness h;
+        ASSERT_EQ(h.Build(sources, out), 2u);
+        h.Run(options, lanes);
+        EXPECT_EQ(h.finishedCount, 1) << lanes;
+        EXPECT_EQ(Results(h, task::JobResult::Converted), 2) << lanes;
+        EXPECT_EQ(Results(h, task::JobResult::Skipped), 0) << lanes;
+        EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"same (2).mp3", "same.mp3"})) << lanes;
+        ExpectWholeMp3(out + "same.mp3", 1.0);
+        ExpectWholeMp3(out + "same (2).mp3", 1.0);
+    }
+}
+
 // A cut-short MP3 of a cancelled run is kept, and the source converted again under a number.
 TEST(BatchRules, ACutShortMp3IsKeptAndTheSourceConvertedAgain) {
     TempFolder dir;
