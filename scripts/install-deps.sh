@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsox-fmt-mp3 sox lame
     xvfb xauth
-    openbox xdotool x11-utils
+    openbox xdotool x11-utils xclip
 )
 missing=()
 for p in "${packages[@]}"; do

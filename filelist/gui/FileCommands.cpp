@@ -9,7 +9,7 @@
 #include "filelist/gui/ReportTaskRows.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
-#include "settings/EncoderSettings.h"
+#include "task/SettingsOptions.h"
 #include "task/gui/ConvProg.h"
 
 #include <algorithm>
@@ -185,12 +185,8 @@ bool CFileCommands::ConvertFiles(bool selectedOnly) {
     CReportCtrl& list = host_.List();
     if (!selectedOnly && list.CountItems(ITEM_ANY) == 0)
         return false;
-    task::TaskOptions options = conversionOptions_;
     // As the settings say when the task starts.
-    options.verify = g_settings().verify != 0;
-    options.continueAfterFailure = g_settings().onError == kOnErrorGoOn;
-    options.skipExisting = g_settings().existing == kExistingSkip;
-    task::CConvProg window(host_.Window(), options);
+    task::CConvProg window(host_.Window(), task::WithSettings(conversionOptions_));
     // With no usable row to convert, no window is shown.
     if (window.FillTasks(ReportTaskRows(list), selectedOnly) == 0)
         return false;

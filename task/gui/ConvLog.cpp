@@ -6,9 +6,12 @@
 #include "engine/Progress.h"
 #include "task/LogLineFormat.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -189,6 +192,29 @@ bool CConvLog::viewportEvent(QEvent* event) {
         return true;
     }
     return QTreeView::viewportEvent(event);
+}
+
+QString CConvLog::CurrentLineText() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return {};
+    const auto cell = [&](int column) {
+        return model_->index(current.row(), column).data().toString();
+    };
+    // The number ends with its own blank.
+    return cell(ConvLogModel::COL_NUMBER) + cell(ConvLogModel::COL_TIME) + ' ' +
+           cell(ConvLogModel::COL_TEXT);
+}
+
+void CConvLog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        const QString line = CurrentLineText();
+        if (!line.isEmpty())
+            QGuiApplication::clipboard()->setText(line);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void CConvLog::changeEvent(QEvent* event) {

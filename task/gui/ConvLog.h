@@ -63,8 +63,14 @@ public:
 
     ConvLogModel* LogModel() const { return model_; }
     int LineCount() const { return model_->rowCount(); }
+    // The current line as one text, number, time and description, as the
+    // command line prints it; empty with no current line.
+    QString CurrentLineText() const;
 
 protected:
+    // Ctrl+C copies the current line whole; the view's own copy would take its
+    // blank first cell.
+    void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -7,10 +7,12 @@
 #include "tests/convprog/ConvProgSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,41 @@ TEST(ConvLog, NumbersLinesForTheProgramsLifeAndStampsThemWithTheTime) {
     another.Prepare();
     another.AddLogLine("fourth", LOG_INFO);
     EXPECT_EQ(Cell(another, 0, 1).toStdString(), task::FormatLogNumber(before + 4));
+}
+
+// Ctrl+C copies the line the keys went to, whole, as the command line prints it.
+TEST(ConvLog, CtrlCCopiesTheCurrentLineWhole) {
+    CConvLog log;
+    log.Prepare();
+    log.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    log.setFocus();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("what the user copied before");
+    QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "what the user copied before") << "no line to copy";
+
+    log.AddLogLine("Summary: 1 converted, 0 skipped (already converted), 1 failed.", LOG_INFO);
+    log.AddLogLine("Failed: /music/b.ogg: a part of the stream is missing", LOG_ERROR);
+    const auto line = [&](int row) {
+        return Cell(log, row, ConvLogModel::COL_NUMBER) + Cell(log, row, ConvLogModel::COL_TIME) +
+               " " + Cell(log, row, ConvLogModel::COL_TEXT);
+    };
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+    };
+    for (const Step& step : {Step{Qt::Key_Home, {}, 0}, Step{Qt::Key_End, Qt::ControlModifier, 1},
+                             Step{Qt::Key_Up, {}, 0}, Step{Qt::Key_Right, {}, 0}}) {
+        QTest::keyClick(&log, step.key, step.modifiers);
+        QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text().toStdString(), line(step.row).toStdString()) << step.key;
+    }
+    EXPECT_TRUE(QRegularExpression("^\\d{3,} \\d\\d:\\d\\d:\\d\\d Summary: 1 converted")
+                    .match(clipboard->text())
+                    .hasMatch())
+        << clipboard->text().toStdString();
 }
 
 TEST(ConvLog, ColumnsHeadersAndWidths) {

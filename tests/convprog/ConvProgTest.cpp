@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "platform/Ticks.h"
 #include "task/MemoryTableRows.h"
+#include "task/SettingsOptions.h"
 #include "task/TaskMessages.h"
 #include "task/TaskStarter.h"
 #include "task/TaskTexts.h"
@@ -326,6 +327,106 @@ TEST_F(ConvProgTest, AFailedJobStopsTheTaskWithAnErrorLineInTheErrorColour) {
     EXPECT_EQ(Count(lines, kFinishedText), 0);
     EXPECT_FALSE(std::filesystem::exists(Output("one.mp3"))) << "a failure stops the task";
     EXPECT_FALSE(desktop->Showing());
+}
+
+// A damaged file in the middle of a batch, with OnError as the Options dialog
+// sets it: the task stops there, or the failed job keeps its lines and the
+// next one runs to the finish. Either way the summary names the damaged file.
+TEST_F(ConvProgTest, ADamagedFileInTheMiddleStopsTheTaskOrIsPassedAsTheSettingsSay) {
+    const std::string damaged = *sources_ / "damaged.ogg";
+    fx::OggSpec spec{44100, 2, 20.0};
+    spec.quality = 0.5f; // the damage sits among audio pages
+    ASSERT_TRUE(fx::WriteOgg(damaged, spec));
+    ASSERT_TRUE(fx::DamageMiddle(damaged));
+
+    struct Case {
+        int16_t onError;
+        std::string titles; // every title the window had, in turn
+        std::string closeButton;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {kOnErrorStop, "Converting 1/3, Converting 2/3", "Cancel",
+         engine::FormatText(kSummaryFormat, 1, 0, 1) + " " +
+             engine::FormatText(kNotStartedFormat, 1)},
+        {kOnErrorGoOn, "Converting 1/3, Converting 2/3, Converting 3/3, Finished Converting",
+         "Finish", engine::FormatText(kSummaryFormat, 2, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "OnError " << c.onError);
+        ScopedMessageResponder boxes;
+        const bool goOn = c.onError == kOnErrorGoOn;
+        g_settings().onError = c.onError;
+        g_settings().outputFolder = out_ / ("mp3-" + std::to_string(c.onError) + "/");
+        const auto output = [&](const char* name) { return g_settings().outputFolder + name; };
+        fx::ProbedFiles files({Source("one.ogg"), damaged, Source("two.ogg")});
+        CConvProg w(nullptr, WithSettings(Fast()));
+        ASSERT_EQ(w.FillTasks(MemoryTableRows(files.Table()), false), 3u);
+        QStringList titles;
+        QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
+
+        bool ended = false;
+        RunModal(w, [&] {
+            const auto thread = w.State()->taskThread.load();
+            if (ended || !thread || !thread->Finished())
+                return;
+            QCoreApplication::sendPostedEvents(); // the last lines and the end
+            ended = true;
+            EXPECT_FALSE(w.State()->Running());
+            EXPECT_EQ(titles.join(", ").toStdString(), c.titles);
+            EXPECT_EQ(Text(w, IDC_PAUSE), "Open Dir");
+            EXPECT_TRUE(w.ItemAs<QWidget>(IDC_PAUSE)->isEnabled());
+            EXPECT_EQ(Text(w, IDC_CANCEL).toStdString(), c.closeButton);
+            Click(w, IDC_CANCEL); // closes without a question
+        });
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(boxes->Count(), 0u);
+
+        const auto lines = Lines(w);
+        EXPECT_EQ(Count(lines, kStartJobText), goOn ? 3 : 2) << "no job after the failure";
+        EXPECT_EQ(Count(lines, kStatusOkText), goOn ? 2 : 1);
+        EXPECT_EQ(Count(lines, kStatusErrorText), 1);
+        EXPECT_EQ(Count(lines, kFinishedText), 0) << "not all done";
+        EXPECT_EQ(Count(lines, c.summary.c_str()), 1);
+
+        // The damaged file's job keeps its error lines, in the error colour, up
+        // to its status.
+        const QString sourceLine =
+            QString::fromStdString(engine::FormatText(kSourceFormat, damaged.c_str()));
+        const auto first = std::find_if(lines.begin(), lines.end(),
+                                        [&](const Line& l) { return l.text == sourceLine; });
+        ASSERT_NE(first, lines.end());
+        const auto status = std::find_if(first, lines.end(), [](const Line& l) {
+            return l.text.startsWith("Converting status: ");
+        });
+        ASSERT_NE(status, lines.end());
+        EXPECT_EQ(status->text.toStdString(), kStatusErrorText);
+        const auto errors = std::count_if(first, status + 1, [](const Line& l) {
+            return l.level == LOG_ERROR && l.colour == QColor(255, 0, 0);
+        });
+        EXPECT_GE(errors, 2) << "a reason and the status";
+
+        // The summary closes the log, then one red line names the damaged file.
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2].text.toStdString(), c.summary);
+        const Line& failed = lines.back();
+        const std::string head = "Failed: " + damaged + ": ";
+        EXPECT_EQ(failed.text.toStdString().rfind(head, 0), 0u) << failed.text.toStdString();
+        EXPECT_GT(failed.text.size(), static_cast<qsizetype>(head.size())) << "with a reason";
+        EXPECT_EQ(failed.level, LOG_ERROR);
+        EXPECT_EQ(failed.colour, QColor(255, 0, 0));
+
+        const auto expectWhole = [&](const char* name, double seconds) {
+            const auto mp3 = fx::InspectMp3(output(name));
+            ASSERT_TRUE(mp3.ok) << name << ": " << mp3.error;
+            EXPECT_NEAR(double(mp3.frames) / mp3.rate, seconds, 0.06) << name;
+        };
+        expectWhole("one.mp3", 2.0);
+        if (goOn)
+            expectWhole("two.mp3", 1.0);
+        else
+            EXPECT_FALSE(std::filesystem::exists(output("two.mp3"))) << "two.ogg never started";
+    }
 }
 
 TEST_F(ConvProgTest, PauseFreezesTheOutputAndResumeFinishesIt) {

@@ -3,6 +3,7 @@
 //   e2e_tool make <folder>                                  writes a.ogg and b.ogg
 //   e2e_tool check <mp3> <rate> <channels> <seconds> <kbps> exits 0 when it decodes so
 //   e2e_tool album <folder>                                 a dozen tracks for screenshots
+//   e2e_tool damaged <ogg>                                  an Ogg Vorbis file broken mid-stream
 #include "tests/support/Mp3Analysis.h"
 #include "tests/support/OggFixture.h"
 
@@ -19,6 +20,14 @@ int Make(const std::string& folder) {
     const bool ok = WriteOgg(folder + "/a.ogg", {.rate = 44100, .channels = 2, .seconds = 1.5}) &&
                     WriteOgg(folder + "/b.ogg", {.rate = 22050, .channels = 1, .seconds = 0.8});
     return ok ? 0 : 1;
+}
+
+// Long enough, at low quality, for the damage to sit among audio pages: the
+// file probes well and fails while it converts.
+int Damaged(const std::string& path) {
+    OggSpec spec{.rate = 44100, .channels = 2, .seconds = 20.0};
+    spec.quality = 0.5f;
+    return WriteOgg(path, spec) && DamageMiddle(path) ? 0 : 1;
 }
 
 // Tracks of several rates, channel counts and lengths, and one broken file.
@@ -65,12 +74,14 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "make" && argc == 3)
         return Make(argv[2]);
+    if (mode == "damaged" && argc == 3)
+        return Damaged(argv[2]);
     if (mode == "album" && argc == 3)
         return Album(argv[2]);
     if (mode == "check" && argc == 7)
         return Check(argv[2], std::atol(argv[3]), std::atoi(argv[4]), std::atof(argv[5]),
                      std::atoi(argv[6]));
-    std::fprintf(stderr, "usage: e2e_tool make <folder> | check <mp3> <rate> <channels> "
-                         "<seconds> <kbps>\n");
+    std::fprintf(stderr, "usage: e2e_tool make <folder> | damaged <ogg> | album <folder> | "
+                         "check <mp3> <rate> <channels> <seconds> <kbps>\n");
     return 2;
 }

@@ -7,12 +7,17 @@
 # Then a second session: "tavora FOLDER" starts with the folder's files, F3
 # converts them, and a second start with one more file hands it to the
 # running window, which converts it with the next F3.
+# Then a third session, set in Config.ini to go on past a failed file and to
+# skip complete MP3s: F3 converts a folder with a damaged file between two good
+# ones to the finish, and the log (copied line by line with Ctrl+C) names the
+# damaged file; with that file's row removed (Delete), a second F3 converts
+# nothing and numbers nothing.
 # Usage: session.sh <tavora> <e2e_tool>; starts a display of its own.
 set -euo pipefail
 built=$1
 tool=$2
 
-for t in Xvfb openbox xdotool xprop; do
+for t in Xvfb openbox xdotool xprop xclip; do
     if ! command -v "$t" >/dev/null; then
         echo "skipped: $t is not installed (scripts/install-deps.sh installs it)"
         exit 77
@@ -140,10 +145,10 @@ wait_gone '^Add Audio Files$' 15 || fail "the file dialog did not take the two f
 wait_active "$main" || fail "the main window did not get the focus back"
 
 # F3, until the list has its rows (a conversion is refused while files
-# load); waits for the end of the conversion and closes the progress window
-# with the window manager's key. $1: the main window.
-convert_all() {
-    local progress=""
+# load); waits for the end of the conversion, with the progress window in
+# front. Leaves the progress window in $progress.
+run_conversion() {
+    progress=""
     for _ in 1 2 3 4 5; do
         xdotool key --clearmodifiers F3
         if progress=$(wait_window '^(Converting|Finished Converting)' 5); then
@@ -153,9 +158,40 @@ convert_all() {
     [ -n "$progress" ] || fail "F3 opened no progress window"
     wait_window '^Finished Converting$' 60 >/dev/null || fail "the conversion did not finish"
     wait_active "$progress" || fail "the progress window did not get the focus"
+}
+
+# Closes the finished progress window with the window manager's key. $1: the
+# main window.
+close_progress() {
     xdotool key --clearmodifiers alt+F4
     wait_gone '^Finished Converting$' 15 || fail "the progress window did not close"
     wait_active "$1" || fail "the main window did not get the focus back"
+}
+
+convert_all() {
+    run_conversion
+    close_progress "$1"
+}
+
+# The last two lines of the progress window's log, into $log_before_last and
+# $log_last: Tab until the log has the focus, then Ctrl+End, Ctrl+C, Up, Ctrl+C.
+# Lines are numbered for the program's life, so a copied line is never the
+# one an earlier window left on the clipboard.
+read_log_end() {
+    local line="" stale
+    stale=$(xclip -o -selection clipboard 2>/dev/null || true)
+    for _ in 1 2 3 4 5 6; do
+        xdotool key --clearmodifiers Tab
+        xdotool key --clearmodifiers ctrl+End ctrl+c
+        sleep 0.2
+        line=$(xclip -o -selection clipboard 2>/dev/null || true)
+        [ -n "$line" ] && [ "$line" != "$stale" ] && break
+    done
+    [ -n "$line" ] && [ "$line" != "$stale" ] || fail "no log line could be copied"
+    log_last=$line
+    xdotool key --clearmodifiers Up ctrl+c
+    sleep 0.2
+    log_before_last=$(xclip -o -selection clipboard 2>/dev/null || true)
 }
 
 # Closes the main window $1 with the window manager's key; the process $2
@@ -211,5 +247,47 @@ kill -0 "$app" || fail "the first instance ended"
 wait_active "$main" || fail "the main window did not come forward"
 convert_all "$main"
 "$tool" check "$out2/c.mp3" 44100 2 1.5 160 || fail "c.mp3 of the handed-over file"
+close_main "$main" "$app"
+
+# The third session: b.ogg is damaged mid-stream, between a.ogg and c.ogg.
+out3="$work/out3"
+batch="$work/Batch"
+mkdir -p "$batch"
+"$tool" make "$batch" || fail "fixtures"
+mv "$batch/b.ogg" "$batch/c.ogg"
+"$tool" damaged "$batch/b.ogg" || fail "the damaged fixture"
+printf '[OUTPUT]\nDesDir=%s/\nExisting=1\n[MP3]\nLameBits=12\n[TASK]\nOnError=1\n' "$out3" >"$ini"
+"$tavora" "$batch" >"$work/tavora.log" 2>&1 &
+app=$!
+pids+=($app)
+main=$(wait_window '^Tavora$' 30) || fail "the main window did not open with the batch"
+wait_active "$main" || fail "the main window did not get the focus"
+run_conversion
+read_log_end
+case $log_last in
+*" Failed: $batch/b.ogg: "?*) ;;
+*) fail "the log does not end with the damaged file: $log_last" ;;
+esac
+case $log_before_last in
+*" Summary: 2 converted, 0 skipped (already converted), 1 failed.") ;;
+*) fail "no summary before the failed file: $log_before_last" ;;
+esac
+close_progress "$main"
+"$tool" check "$out3/a.mp3" 44100 2 1.5 160 || fail "a.mp3 past the damaged file"
+"$tool" check "$out3/c.mp3" 22050 1 0.8 160 || fail "c.mp3 past the damaged file"
+before=$(cd "$out3" && ls -l --time-style=full-iso)
+
+# The damaged file's row (the second, by name) goes; the next F3 finds both
+# MP3s complete.
+xdotool key --clearmodifiers ctrl+Home Down Delete
+run_conversion
+read_log_end
+case $log_before_last in
+*" Summary: 0 converted, 2 skipped (already converted), 0 failed.") ;;
+*) fail "the second run did not skip both: $log_before_last / $log_last" ;;
+esac
+close_progress "$main"
+after=$(cd "$out3" && ls -l --time-style=full-iso)
+[ "$after" = "$before" ] || fail "the second run changed the MP3s: $before / $after"
 close_main "$main" "$app"
 echo "session passed"
