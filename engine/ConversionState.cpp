@@ -34,11 +34,23 @@ void ConversionState::NoteError(const std::string& text) {
     std::lock_guard lock(errorMutex_);
     if (firstError_.empty())
         firstError_ = text;
+    ++errorsNoted_;
+}
+
+void ConversionState::NoteErrorReason(const std::string& reason) {
+    std::lock_guard lock(errorMutex_);
+    if (errorsNoted_ == 1 && firstReason_.empty())
+        firstReason_ = reason;
 }
 
 std::string ConversionState::TakeFirstError() {
     std::lock_guard lock(errorMutex_);
-    return std::exchange(firstError_, {});
+    std::string error = std::exchange(firstError_, {});
+    if (!firstReason_.empty())
+        error += " (" + firstReason_ + ")";
+    firstReason_.clear();
+    errorsNoted_ = 0;
+    return error;
 }
 
 } // namespace tavora::engine

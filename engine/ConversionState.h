@@ -80,11 +80,17 @@ public:
     // Keeps the first error line posted since the last TakeFirstError: the
     // reason a job failed, for the summary at the end of the task.
     void NoteError(const std::string& text);
+    // The system's reason for the error just noted ("a part of the stream is
+    // missing or damaged"), kept with it when it follows the first error.
+    void NoteErrorReason(const std::string& reason);
+    // The first error, with its reason in brackets when one followed it.
     std::string TakeFirstError();
 
 private:
     std::mutex errorMutex_;
     std::string firstError_;
+    std::string firstReason_;
+    int errorsNoted_ = 0;
 };
 
 } // namespace tavora::engine

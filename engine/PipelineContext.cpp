@@ -72,6 +72,7 @@ std::string CurrentExceptionText() {
 }
 
 void PostErrorReason(ConversionState& state, const std::string& path, const std::string& reason) {
+    state.NoteErrorReason(reason);
     PostLog(state, path + ": " + reason, LOG_ERROR);
 }
 

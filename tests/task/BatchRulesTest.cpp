@@ -96,8 +96,15 @@ TEST(BatchRules, ADamagedFileInTheMiddle) {
         // The last line names the damaged file and why it failed.
         ASSERT_FALSE(h.log.empty());
         EXPECT_EQ(h.log.back().text.rfind("Failed: " + bad + ": ", 0), 0u) << h.log.back().text;
-        EXPECT_GT(h.log.back().text.size(), ("Failed: " + bad + ": ").size());
         EXPECT_EQ(h.log.back().level, LOG_ERROR);
+        // The reason is the job's first error with the system's reason that follows it.
+        const auto first = std::find_if(h.log.begin(), h.log.end(),
+                                        [](const auto& line) { return line.level == LOG_ERROR; });
+        ASSERT_TRUE(first != h.log.end() && first + 1 != h.log.end());
+        const std::string& why = (first + 1)->text;
+        ASSERT_EQ(why.rfind(bad + ": ", 0), 0u) << why;
+        EXPECT_EQ(h.log.back().text,
+                  "Failed: " + bad + ": " + first->text + " (" + why.substr(bad.size() + 2) + ")");
     }
 }
 
