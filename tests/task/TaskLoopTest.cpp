@@ -182,10 +182,10 @@ TEST(ConvertAll, FolderThatCannotBeCreatedEndsTheTask) {
     EXPECT_EQ(h.log[1].level, LOG_ERROR);
     EXPECT_EQ(h.log[2].text, dir / "file/sub" + ": Not a directory") << "and why";
     EXPECT_EQ(h.log[2].level, LOG_ERROR);
-    // The summary names the file and the first reason it gave.
+    // The summary names the file, the first error it gave and the system's reason.
     EXPECT_EQ(h.log[3].text,
               "Summary: 0 converted, 0 skipped (already converted), 1 failed. 1 not started.");
-    EXPECT_EQ(h.log[4].text, "Failed: " + a + ": " + h.log[1].text);
+    EXPECT_EQ(h.log[4].text, "Failed: " + a + ": " + h.log[1].text + " (Not a directory)");
     EXPECT_EQ(h.log[4].level, LOG_ERROR);
     EXPECT_EQ(h.finishedCount, 0);
     EXPECT_FALSE(h.state->Running());
