@@ -20,15 +20,9 @@ using engine::LOG_ERROR;
 using fx::OggSpec;
 using fx::TaskHarness;
 using fx::TempFolder;
+using fx::WriteSource;
 
 namespace {
-
-std::string WriteSource(const TempFolder& dir, const std::string& name, OggSpec spec) {
-    const std::string path = dir / name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    EXPECT_TRUE(fx::WriteOgg(path, spec)) << path;
-    return path;
-}
 
 // Long enough, at low quality, for the damage to sit among audio pages.
 std::string WriteDamaged(const TempFolder& dir, const std::string& name) {

@@ -23,17 +23,11 @@ using engine::LOG_ERROR;
 using fx::OggSpec;
 using fx::TaskHarness;
 using fx::TempFolder;
+using fx::WriteSource;
 
 namespace {
 
 const std::string kSeparator(task::kSeparatorLength, '-');
-
-std::string WriteSource(const TempFolder& dir, const std::string& name, OggSpec spec) {
-    const std::string path = dir / name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    EXPECT_TRUE(fx::WriteOgg(path, spec)) << path;
-    return path;
-}
 
 struct Block {
     std::vector<fx::TaskHarness::LogLine> lines;

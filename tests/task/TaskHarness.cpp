@@ -1,15 +1,20 @@
 #include "tests/task/TaskHarness.h"
 
+#include "engine/EncoderLibrary.h"
 #include "engine/EngineGlobals.h"
 #include "engine/Progress.h"
 #include "filelist/FileEntryFiller.h"
 #include "filelist/FolderWalk.h"
+#include "platform/Files.h"
 #include "task/MemoryTableRows.h"
 #include "task/TaskListBuilder.h"
 #include "task/TaskMessages.h"
 #include "task/TaskStarter.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <dlfcn.h>
 #include <filesystem>
 
 namespace tavora::testing {
@@ -105,6 +110,34 @@ std::vector<std::string> TaskHarness::Texts() const {
 int TaskHarness::Count(const std::string& text) const {
     return static_cast<int>(
         std::count_if(log.begin(), log.end(), [&](const LogLine& l) { return l.text == text; }));
+}
+
+std::string WriteSource(const TempFolder& dir, const std::string& name, OggSpec spec) {
+    const std::string path = dir / name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    EXPECT_TRUE(WriteOgg(path, spec)) << path;
+    return path;
+}
+
+StandInEncoder::StandInEncoder()
+    : path_(platform::ExecutableFolder() + "/libtavora_encoder_shim_full.so"),
+      handle_(dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_)
+        configure_ =
+            reinterpret_cast<void (*)(int, uint32_t, int)>(dlsym(handle_, "shimConfigure"));
+    engine::SetEncoderLibraryName(path_);
+}
+
+StandInEncoder::~StandInEncoder() {
+    Release();
+    engine::SetEncoderLibraryName("lame_enc.dll");
+    if (handle_)
+        dlclose(handle_);
+}
+
+void StandInEncoder::Configure(int mode, uint32_t value, int chunks) const {
+    if (configure_)
+        configure_(mode, value, chunks);
 }
 
 } // namespace tavora::testing

@@ -7,6 +7,7 @@
 #include "settings/EncoderSettings.h"
 #include "task/TaskMessages.h"
 #include "task/TaskOptions.h"
+#include "tests/support/OggFixture.h"
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,28 @@ public:
     task::TaskFiguresPayload figures;
     // Called for every message after it was recorded (e.g. to cancel).
     std::function<void(const platform::Message&)> onMessage;
+};
+
+// Writes an Ogg Vorbis source at dir/name, creating its folders.
+std::string WriteSource(const TempFolder& dir, const std::string& name, OggSpec spec);
+
+// The tests' stand-in encoder library in place of the real adapter while it
+// lives; Configure tells it how to misbehave (hang, lose a chunk...).
+class StandInEncoder {
+public:
+    StandInEncoder();
+    ~StandInEncoder();
+    StandInEncoder(const StandInEncoder&) = delete;
+    StandInEncoder& operator=(const StandInEncoder&) = delete;
+
+    bool Loaded() const { return configure_ != nullptr; }
+    void Configure(int mode, uint32_t value, int chunks) const;
+    void Release() const { Configure(0, 0, 0); } // back to a well-behaved encoder
+
+private:
+    std::string path_;
+    void* handle_ = nullptr;
+    void (*configure_)(int, uint32_t, int) = nullptr;
 };
 
 } // namespace tavora::testing

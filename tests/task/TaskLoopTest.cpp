@@ -24,6 +24,7 @@ using engine::LOG_INFO;
 using fx::OggSpec;
 using fx::TaskHarness;
 using fx::TempFolder;
+using fx::WriteSource;
 
 namespace {
 
@@ -43,13 +44,6 @@ bool IsJobTime(const std::string& text) {
 bool IsTotalTime(const std::string& text) {
     return MatchesFigures(text, task::kTotalTimeFormat,
                           "Total time elapsed %lf secs, overall speed %lfx.%n");
-}
-
-std::string WriteSource(const TempFolder& dir, const std::string& name, OggSpec spec) {
-    const std::string path = dir / name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    EXPECT_TRUE(fx::WriteOgg(path, spec)) << path;
-    return path;
 }
 
 // The lines of one job that converted, from the separator to the status.
@@ -294,43 +288,13 @@ TEST(ConvertAll, ALongPauseAtTheEndOfAFileIsWaitedFor) {
     ExpectMp3(dir / "out/a.mp3", 44100, 2, 6.0);
 }
 
-namespace {
-
-// The tests' stand-in encoder library, which can be told to hang.
-struct HangingEncoder {
-    HangingEncoder()
-        : path(platform::ExecutableFolder() + "/libtavora_encoder_shim_full.so"),
-          handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (handle)
-            configure =
-                reinterpret_cast<void (*)(int, uint32_t, int)>(dlsym(handle, "shimConfigure"));
-        engine::SetEncoderLibraryName(path);
-    }
-    ~HangingEncoder() {
-        Release();
-        engine::SetEncoderLibraryName("lame_enc.dll");
-        if (handle)
-            dlclose(handle);
-    }
-    void HangAfter(int chunks) { configure(4, 0, chunks); }
-    void Release() {
-        if (configure)
-            configure(0, 0, 0);
-    }
-    std::string path;
-    void* handle;
-    void (*configure)(int, uint32_t, int) = nullptr;
-};
-
-} // namespace
-
 TEST(ConvertAll, AWorkerThatTrulyHangsIsGivenUpAndFailsTheJob) {
     TempFolder dir;
     const std::string a = WriteSource(dir, "a.ogg", {44100, 2, 4.0});
     const std::string b = WriteSource(dir, "b.ogg", {44100, 2, 0.5});
-    HangingEncoder encoder;
-    ASSERT_TRUE(encoder.configure) << dlerror();
-    encoder.HangAfter(20);
+    fx::StandInEncoder encoder;
+    ASSERT_TRUE(encoder.Loaded()) << dlerror();
+    encoder.Configure(4, 0, 20); // hangs after 20 chunks
     TaskHarness h;
     ASSERT_EQ(h.Build({a, b}, dir / "out/"), 2u);
     auto options = TaskHarness::Fast();

@@ -138,36 +138,14 @@ TEST(VerifyStep, EveryLaneChecksItsOwnFiles) {
     EXPECT_EQ(h.Count("Checked by decoding: 1.50 s of audio, 128 kbit/s CBR, 44100 Hz, mono."), 1);
 }
 
-// The tests' stand-in encoder, told to lose the output of one chunk.
-struct LossyEncoder {
-    LossyEncoder()
-        : path(platform::ExecutableFolder() + "/libtavora_encoder_shim_full.so"),
-          handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (handle)
-            configure =
-                reinterpret_cast<void (*)(int, uint32_t, int)>(dlsym(handle, "shimConfigure"));
-        engine::SetEncoderLibraryName(path);
-    }
-    ~LossyEncoder() {
-        if (configure)
-            configure(0, 0, 0);
-        engine::SetEncoderLibraryName("lame_enc.dll");
-        if (handle)
-            dlclose(handle);
-    }
-    std::string path;
-    void* handle;
-    void (*configure)(int, uint32_t, int) = nullptr;
-};
-
 TEST(VerifyStep, AWriteTheEncoderLostSilentlyFailsTheJobAndKeepsTheFile) {
     TempFolder dir;
     const std::string a = dir / "a.ogg", b = dir / "b.ogg";
     ASSERT_TRUE(WriteOgg(a, {44100, 2, 3.0}));
     ASSERT_TRUE(WriteOgg(b, {44100, 2, 1.0}));
-    LossyEncoder encoder;
-    ASSERT_TRUE(encoder.configure) << dlerror();
-    encoder.configure(5, 0, 10);
+    StandInEncoder encoder;
+    ASSERT_TRUE(encoder.Loaded()) << dlerror();
+    encoder.Configure(5, 0, 10); // loses the output of one chunk
     TaskHarness h;
     ASSERT_EQ(h.Build({a, b}, dir / "out/"), 2u);
     task::TaskOptions options = Checked();
@@ -200,9 +178,9 @@ TEST(VerifyStep, TheStepStopsAWindowTaskAtAFailedCheck) {
     const std::string a = dir / "a.ogg", b = dir / "b.ogg";
     ASSERT_TRUE(WriteOgg(a, {44100, 2, 2.0}));
     ASSERT_TRUE(WriteOgg(b, {44100, 2, 1.0}));
-    LossyEncoder encoder;
-    ASSERT_TRUE(encoder.configure) << dlerror();
-    encoder.configure(5, 0, 5);
+    StandInEncoder encoder;
+    ASSERT_TRUE(encoder.Loaded()) << dlerror();
+    encoder.Configure(5, 0, 5);
     TaskHarness h;
     ASSERT_EQ(h.Build({a, b}, dir / "out/"), 2u);
     h.Run(Checked()); // the window's default: a failed file ends the task
